@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian 12 machine lacks to build and test Ostrel.
+#   scripts/install-deps.sh          everything (native, sanitizers, fuzzing,
+#                                    benchmarks, the Windows build and wine)
+#   scripts/install-deps.sh native   only what the native build and the sweep need
+set -euo pipefail
+
+native=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev gnuplot-nox)
+full=("${native[@]}" clang libclang-rt-14-dev llvm libbenchmark-dev
+      g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32)
+
+want=("${full[@]}")
+[ "${1:-}" = native ] && want=("${native[@]}")
+
+missing=()
+for package in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+if printf '%s\n' "${missing[@]}" | grep -qx wine32; then
+  $sudo dpkg --add-architecture i386
+fi
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

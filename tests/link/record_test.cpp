@@ -1,0 +1,87 @@
+// The instrument record: its layout, what construction and destruction do,
+// and records that a client constructs itself.
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "allocation_faults.h"
+#include "fixture.h"
+
+namespace ostrel_test {
+namespace {
+
+// The field order and widths are the interface; on 32-bit builds the
+// library itself asserts the exact offsets.
+TEST(RecordLayout, FieldsInOrderWithTheirWidths) {
+    EXPECT_EQ(offsetof(VNADeviceHelper, magic), 0u);
+    EXPECT_EQ(offsetof(VNADeviceHelper, device), sizeof(void*));
+    EXPECT_EQ(offsetof(VNADeviceHelper, replyValid), 2 * sizeof(void*));
+    EXPECT_EQ(offsetof(VNADeviceHelper, reply), offsetof(VNADeviceHelper, replyValid) + 1);
+    EXPECT_EQ(offsetof(VNADeviceHelper, cfpMode), offsetof(VNADeviceHelper, reply) + 255);
+    EXPECT_EQ(offsetof(VNADeviceHelper, ddsFrame), offsetof(VNADeviceHelper, cfpMode) + 1);
+    EXPECT_EQ(offsetof(VNADeviceHelper, ddsSynced), offsetof(VNADeviceHelper, ddsFrame) + 15);
+    EXPECT_EQ(offsetof(VNADeviceHelper, adcSpeed) % 4, 0u);
+    EXPECT_LT(sizeof(VNADeviceHelper) - offsetof(VNADeviceHelper, adcSpeed), 8 + alignof(VNADeviceHelper));
+    if (sizeof(void*) == 4) {
+        EXPECT_EQ(sizeof(VNADeviceHelper), 292u);
+    }
+}
+
+class RecordTest : public InstrumentTest {};
+
+TEST_F(RecordTest, ConstructionSetsEveryField) {
+    alignas(VNADeviceHelper) unsigned char storage[sizeof(VNADeviceHelper)];
+    std::memset(storage, 0xA5, sizeof storage);
+    VNADeviceHelper* record = new (storage) VNADeviceHelper();
+
+    EXPECT_EQ(record->magic, 0x5A6Bu);
+    ASSERT_NE(record->device, nullptr);
+    EXPECT_EQ(record->replyValid, 0);
+    EXPECT_EQ(record->cfpMode, 1);
+    EXPECT_EQ(record->ddsSynced, 0);
+    EXPECT_EQ(record->adcSpeed[0], 0);
+    EXPECT_EQ(record->adcSpeed[1], 0);
+    for (unsigned char byte : record->reply.bytes) EXPECT_EQ(byte, 0);
+    for (unsigned char byte : record->ddsFrame.bytes) EXPECT_EQ(byte, 0);
+    // Construction asks nothing of the device.
+    EXPECT_EQ(device(record).stateCalls, 0);
+    EXPECT_EQ(live_test_devices(), 1);
+
+    record->~VNADeviceHelper();
+    EXPECT_EQ(record->magic, 0u);
+    EXPECT_EQ(live_test_devices(), 0);
+}
+
+TEST_F(RecordTest, ClientConstructedRecordServesAsHandleButIsNotClosedByTheLibrary) {
+    alignas(VNADeviceHelper) unsigned char storage[sizeof(VNADeviceHelper)];
+    VNADeviceHelper* record = new (storage) VNADeviceHelper();
+    device(record).scriptRead(data_reply(0x01020304));
+
+    EXPECT_EQ(OstrelStatus(record, 0, 0), OSTREL_OK);
+    EXPECT_EQ(record->replyValid, 1);
+    // Its storage is the caller's: OstrelClose must not free it.
+    EXPECT_EQ(OstrelClose(record), OSTREL_BAD_HANDLE);
+    EXPECT_EQ(record->magic, 0x5A6Bu);
+    EXPECT_EQ(live_test_devices(), 1);
+
+    record->~VNADeviceHelper();
+    EXPECT_EQ(live_test_devices(), 0);
+    // Destroyed in place, it fails the handle check.
+    EXPECT_EQ(OstrelStatus(record, 0, 0), OSTREL_BAD_HANDLE);
+}
+
+TEST_F(RecordTest, RecordWithoutDeviceAnswersDeviceError) {
+    alignas(VNADeviceHelper) unsigned char storage[sizeof(VNADeviceHelper)];
+    fail_nothrow_allocation_at(1);  // the device's storage
+    VNADeviceHelper* record = new (storage) VNADeviceHelper();
+    fail_nothrow_allocation_at(0);
+    ASSERT_EQ(record->device, nullptr);
+    EXPECT_EQ(record->magic, 0x5A6Bu);
+
+    EXPECT_EQ(OstrelStatus(record, 0, 0), OSTREL_DEVICE_ERROR);
+
+    record->~VNADeviceHelper();
+}
+
+}  // namespace
+}  // namespace ostrel_test
