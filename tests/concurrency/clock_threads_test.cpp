@@ -1,0 +1,74 @@
+// The clock and the pure functions from many threads at once, on the real
+// timing services.
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "link/clock.h"
+#include "ostrel.h"
+#include "start_line.h"
+
+namespace ostrel_test {
+namespace {
+
+constexpr int kThreads = 8;
+
+std::uint32_t monotonic_microseconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
+                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000u);
+}
+
+// Threads race to compute the resolution for the first time, some through
+// a clock reading and some through the export that computes it afresh; every
+// reading lies between two readings of the monotonic clock taken around it.
+TEST(ClockThreads, FirstUseRaceAndReadingsFromManyThreads) {
+    ostrel::tick_resolution().store(0);
+    std::atomic<long> wrongResolutions{0};
+    std::atomic<long> readingsOutOfBounds{0};
+    std::atomic<long> readingsBackwards{0};
+
+    run_together(kThreads, [&](int index) {
+        std::uint32_t previous = 0;
+        for (int i = 0; i < 20000; ++i) {
+            if (index % 2 == 1 && i % 4 == 0) {
+                if (OstrelGetusTickCountResolution() != 1) ++wrongResolutions;
+                continue;
+            }
+            std::uint32_t before = monotonic_microseconds();
+            std::uint32_t reading = OstrelGetusTickCount();
+            std::uint32_t after = monotonic_microseconds();
+            if (static_cast<std::uint32_t>(reading - before) >
+                static_cast<std::uint32_t>(after - before)) {
+                ++readingsOutOfBounds;
+            }
+            // Modulo 2^32 a later reading is never "behind" an earlier one.
+            if (i > 0 && static_cast<std::uint32_t>(reading - previous) >= 0x80000000u) {
+                ++readingsBackwards;
+            }
+            previous = reading;
+        }
+    });
+
+    EXPECT_EQ(wrongResolutions.load(), 0);
+    EXPECT_EQ(readingsOutOfBounds.load(), 0);
+    EXPECT_EQ(readingsBackwards.load(), 0);
+    EXPECT_EQ(ostrel::tick_resolution().load(), 1u);
+}
+
+TEST(PureFunctionThreads, VersionFromManyThreads) {
+    std::atomic<long> wrong{0};
+    run_together(kThreads, [&](int) {
+        for (int i = 0; i < 10000; ++i) {
+            if (OstrelVersion() != 301) ++wrong;
+        }
+    });
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
+}  // namespace ostrel_test

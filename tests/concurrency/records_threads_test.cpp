@@ -1,0 +1,105 @@
+// Different handles opened, used and closed on different threads at once:
+// the set of live records under contention. Each thread keeps a few handles
+// of its own open at a time, so records come and go on every thread while
+// the others look theirs up.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <set>
+#include <vector>
+
+#include "link/frames.h"
+#include "ostrel.h"
+#include "start_line.h"
+#include "threaded_device.h"
+
+namespace ostrel_test {
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int kRounds = 2000;
+constexpr int kHandlesPerThread = 4;
+
+struct ThreadReport {
+    long failures = 0;
+    std::vector<VNADeviceHelper*> handedOut;
+};
+
+// One use of an open handle: a status poll that waits through a reply
+// without data to the data reply, which must come from this record's own
+// device, then a second poll that answers from the held reply.
+bool use_handle(VNADeviceHelper* handle) {
+    ThreadedDevice& device = threaded_device_of(handle);
+    long readsBefore = device.readCalls;
+    if (OstrelStatus(handle, 1000000, 0) != OSTREL_OK) return false;
+    if (handle->replyValid != 1) return false;
+    if (ostrel::reply_first_word(&handle->reply) != device.serial) return false;
+    if (OstrelStatus(handle, 0, 0) != OSTREL_OK) return false;
+    return device.readCalls - readsBefore <= 2;
+}
+
+void open_use_close(int thread, ThreadReport& report) {
+    VNADeviceHelper* open[kHandlesPerThread] = {};
+    for (int round = 0; round < kRounds; ++round) {
+        int slot = round % kHandlesPerThread;
+        if (open[slot] != nullptr) {
+            if (!use_handle(open[slot])) ++report.failures;
+            if (OstrelClose(open[slot]) != OSTREL_OK) ++report.failures;
+            open[slot] = nullptr;
+        }
+        int32_t error = -1;
+        open[slot] = OstrelOpen(static_cast<uint32_t>(thread), static_cast<uint32_t>(round), 0, &error);
+        if (open[slot] == nullptr || error != OSTREL_OK) {
+            ++report.failures;
+            open[slot] = nullptr;
+            continue;
+        }
+        report.handedOut.push_back(open[slot]);
+        if (!use_handle(open[slot])) ++report.failures;
+
+        // A record of the caller's own joins and leaves the set too: it
+        // answers like any record but OstrelClose refuses it.
+        {
+            VNADeviceHelper own;
+            if (!use_handle(&own)) ++report.failures;
+            if (OstrelClose(&own) != OSTREL_BAD_HANDLE) ++report.failures;
+        }
+
+        // Memory that was never a record, even with the magic in place.
+        alignas(VNADeviceHelper) unsigned char fake[sizeof(VNADeviceHelper)];
+        std::memset(fake, 0, sizeof fake);
+        fake[0] = 0x6B;
+        fake[1] = 0x5A;
+        if (OstrelStatus(reinterpret_cast<VNADeviceHelper*>(fake), 0, 0) != OSTREL_BAD_HANDLE) {
+            ++report.failures;
+        }
+    }
+    for (VNADeviceHelper* handle : open) {
+        if (handle != nullptr && OstrelClose(handle) != OSTREL_OK) ++report.failures;
+    }
+}
+
+TEST(RecordThreads, HandlesOpenedUsedAndClosedOnManyThreadsAtOnce) {
+    std::vector<ThreadReport> reports(kThreads);
+    run_together(kThreads, [&](int index) { open_use_close(index, reports[static_cast<std::size_t>(index)]); });
+
+    std::set<VNADeviceHelper*> everyHandle;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        const ThreadReport& report = reports[static_cast<std::size_t>(thread)];
+        EXPECT_EQ(report.failures, 0) << "thread " << thread;
+        EXPECT_EQ(report.handedOut.size(), static_cast<std::size_t>(kRounds)) << "thread " << thread;
+        everyHandle.insert(report.handedOut.begin(), report.handedOut.end());
+    }
+    EXPECT_EQ(live_threaded_devices(), 0);
+
+    // Every handle ever handed out is closed now, whichever thread had it.
+    for (VNADeviceHelper* handle : everyHandle) {
+        EXPECT_EQ(OstrelStatus(handle, 0, 0), OSTREL_BAD_HANDLE);
+        EXPECT_EQ(OstrelClose(handle), OSTREL_BAD_HANDLE);
+    }
+}
+
+}  // namespace
+}  // namespace ostrel_test
