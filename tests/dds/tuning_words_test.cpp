@@ -1,5 +1,5 @@
 // Frequency to tuning word and back: the worked values, and exactness
-// against 128-bit arithmetic over boundaries and a large random sample.
+// against exact reference arithmetic over boundaries and a large random sample.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,15 +10,29 @@
 namespace ostrel_test {
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
-
-uint32_t wide_freq_to_tw(uint32_t clock, uint32_t frequency) {
+// References that do not lean on the library's 64-bit operations and are
+// exact on every host, 32-bit ones included: binary long division of
+// frequency * 2^32, and a product assembled from 16-bit halves.
+uint32_t reference_freq_to_tw(uint32_t clock, uint32_t frequency) {
     if (clock == 0) return 0;
-    return static_cast<uint32_t>((static_cast<Wide>(frequency) << 32) / clock);
+    uint64_t remainder = 0;
+    uint32_t quotient = 0;  // only the low 32 quotient bits are kept
+    for (int bit = 63; bit >= 0; --bit) {
+        uint32_t dividendBit = bit >= 32 ? (frequency >> (bit - 32)) & 1u : 0u;
+        remainder = remainder << 1 | dividendBit;
+        if (remainder >= clock) {
+            remainder -= clock;
+            if (bit < 32) quotient |= 1u << bit;
+        }
+    }
+    return quotient;
 }
 
-uint32_t wide_tw_to_freq(uint32_t clock, uint32_t tuningWord) {
-    return static_cast<uint32_t>((static_cast<Wide>(clock) * tuningWord) >> 32);
+uint32_t reference_tw_to_freq(uint32_t clock, uint32_t tuningWord) {
+    uint64_t ah = clock >> 16, al = clock & 0xFFFF, bh = tuningWord >> 16, bl = tuningWord & 0xFFFF;
+    uint64_t low = al * bl;
+    uint64_t middle = ah * bl + al * bh + (low >> 16);
+    return static_cast<uint32_t>(ah * bh + (middle >> 16));
 }
 
 TEST(TuningWords, WorkedValues) {
@@ -62,11 +76,11 @@ TEST(TuningWords, WorkedValues) {
 
 void expect_exact(uint32_t a, uint32_t b, int& failures) {
     if (failures > 10) return;  // enough to see the pattern
-    if (OstrelFreqToTW(a, b) != wide_freq_to_tw(a, b)) {
+    if (OstrelFreqToTW(a, b) != reference_freq_to_tw(a, b)) {
         ADD_FAILURE() << "OstrelFreqToTW(" << a << ", " << b << ")";
         ++failures;
     }
-    if (OstrelTWToFreq(a, b) != wide_tw_to_freq(a, b) || OstrelTWToFreq(a, b) != OstrelTWToFreq(b, a)) {
+    if (OstrelTWToFreq(a, b) != reference_tw_to_freq(a, b) || OstrelTWToFreq(a, b) != OstrelTWToFreq(b, a)) {
         ADD_FAILURE() << "OstrelTWToFreq(" << a << ", " << b << ")";
         ++failures;
     }
@@ -83,7 +97,7 @@ uint32_t any_magnitude(std::mt19937& random) {
     return word >> (random() % 32);
 }
 
-TEST(TuningWords, ExactAgainstWideArithmetic) {
+TEST(TuningWords, ExactAgainstReferenceArithmetic) {
     const uint32_t edges[] = {0,          1,          2,          3,          0x7FFFFFFF,
                               0x80000000, 0x80000001, 0xFFFFFFFE, 0xFFFFFFFF, 0x0000FFFF,
                               0x00010000, 0x00010001, 180000000,  90000000,   4000000000u};
