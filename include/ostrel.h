@@ -144,8 +144,9 @@ OSTREL_API uint32_t OSTREL_CALL OstrelGetusTickCountResolution(void);
 
 /* Polls for a reply carrying ADC data and holds it for OstrelGetADCResult.
  * timeout is in microseconds; the third argument is not read. Returns 0 a
- * reply is held, 1 timeout 0 and no data yet, 2 device not usable, read
- * failed or time-out passed, -1 bad handle. */
+ * reply is held (one already held answers at once, without the device), 1
+ * timeout 0 and no data yet, 2 device not usable, read failed or time-out
+ * passed, -1 bad handle. */
 OSTREL_API int32_t OSTREL_CALL OstrelStatus(VNADeviceHelper* handle, uint32_t timeout,
                                             uint32_t reserved);
 
@@ -205,16 +206,18 @@ OSTREL_API int32_t OSTREL_CALL OstrelGetADCSpeed(VNADeviceHelper* handle, int32_
                                                  int32_t selector);
 
 /* Starts a conversion after delay microseconds of settling (10 us steps up
- * to 1000, whole milliseconds above, at most 255 ms), gives up any held
- * reply and writes the clock reading after the send through timeStamp
- * (null or all-ones: none). The reserved arguments are not read. Returns 0,
- * 2 send failed, 300 bad selector, -1 bad handle. */
+ * to 1000, whole milliseconds above, at most 255 ms). After a successful
+ * send it gives up any held reply and writes the clock reading through
+ * timeStamp (null or all-ones: none). The reserved arguments are not read.
+ * Returns 0, 2 send failed (nothing else changed), 300 bad selector
+ * (nothing sent), -1 bad handle. */
 OSTREL_API int32_t OSTREL_CALL OstrelStartADC(VNADeviceHelper* handle, uint32_t reserved1,
                                               uint32_t delay, uint32_t reserved2,
                                               uint32_t* timeStamp, int32_t selector);
 
 /* Sends the same frame as OstrelStartADC, but writes the time stamp before
- * the send and keeps a held reply held. Returns 0, 2, 300, -1. */
+ * the send (also when the send then fails) and keeps a held reply held.
+ * Returns 0, 2 send failed, 300 bad selector, -1 bad handle. */
 OSTREL_API int32_t OSTREL_CALL OstrelRaiseADCnCS(VNADeviceHelper* handle, uint32_t reserved,
                                                  uint32_t delay, uint32_t* timeStamp,
                                                  int32_t selector);
@@ -250,23 +253,27 @@ OSTREL_API int32_t OSTREL_CALL OstrelADCResultTouVolts(uint32_t resultWord, uint
 
 /* ---- Attenuator ---------------------------------------------------------- */
 
-/* Sends the attenuator frame with the code attenuation AND 7. Returns 0, 2
- * send failed, -1 bad handle. */
+/* Sets the step attenuator: sends the 6-byte attenuator frame carrying the
+ * code attenuation AND 7 (every value is accepted; what each code selects is
+ * the instrument's). Keeps nothing in the record, reads no reply, writes no
+ * time stamp. Returns 0, 2 send failed, -1 bad handle. */
 OSTREL_API int32_t OSTREL_CALL OstrelSetAtten(VNADeviceHelper* handle, int32_t attenuation);
 
 /* ---- Inert entry points ---------------------------------------------------
- * These do nothing: no handle check, no device traffic, nothing written
- * through any argument. Each returns the fixed result named. */
+ * These do nothing in this library: no handle check (null, -1 or a closed
+ * handle are all fine), no device traffic, no state read or changed and
+ * nothing written through any argument. Each returns the fixed result named,
+ * and any thread may call them at any time. */
 
 /* Returns 0. */
-OSTREL_API int32_t OSTREL_CALL OstrelModifyCtrlPort(VNADeviceHelper* handle, uint32_t a,
-                                                    uint32_t b, uint32_t c);
+OSTREL_API int32_t OSTREL_CALL OstrelModifyCtrlPort(VNADeviceHelper* handle, uint32_t reserved1,
+                                                    uint32_t reserved2, uint32_t reserved3);
 /* Returns 0. */
-OSTREL_API int32_t OSTREL_CALL OstrelModifyOutPort(VNADeviceHelper* handle, uint32_t a,
-                                                   uint32_t b, uint32_t c);
+OSTREL_API int32_t OSTREL_CALL OstrelModifyOutPort(VNADeviceHelper* handle, uint32_t reserved1,
+                                                   uint32_t reserved2, uint32_t reserved3);
 /* Returns 0. */
-OSTREL_API int32_t OSTREL_CALL OstrelIdleDDSPowerDown(VNADeviceHelper* handle, uint32_t a,
-                                                      uint32_t b, uint32_t c);
+OSTREL_API int32_t OSTREL_CALL OstrelIdleDDSPowerDown(VNADeviceHelper* handle, uint32_t reserved1,
+                                                      uint32_t reserved2, uint32_t reserved3);
 /* Returns 0. */
 OSTREL_API int32_t OSTREL_CALL OstrelReadStatusPort(VNADeviceHelper* handle);
 /* Returns 0. */
@@ -303,9 +310,9 @@ OSTREL_API int32_t OSTREL_CALL OstrelGetTestSetSwControlSignalMapping(VNADeviceH
 OSTREL_API int32_t OSTREL_CALL OstrelSetPredefinedControlSignalMapping(VNADeviceHelper* handle,
                                                                        int32_t mapping);
 /* Does nothing and returns no value. */
-OSTREL_API void OSTREL_CALL OstrelRFVectorFromDetectorMeasurements(uint32_t a, uint32_t b,
-                                                                   uint32_t c, uint32_t d,
-                                                                   uint32_t e, uint32_t f);
+OSTREL_API void OSTREL_CALL OstrelRFVectorFromDetectorMeasurements(
+    uint32_t reserved1, uint32_t reserved2, uint32_t reserved3, uint32_t reserved4,
+    uint32_t reserved5, uint32_t reserved6);
 
 #ifdef __cplusplus
 }
