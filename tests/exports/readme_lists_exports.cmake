@@ -1,0 +1,22 @@
+# Fails unless the README's interface reference names every function of the
+# one list, exports/ostrel.exports.
+#   cmake -DREADME=<README.md> -DEXPORTS=<ostrel.exports> -P readme_lists_exports.cmake
+cmake_minimum_required(VERSION 3.25)
+file(READ "${README}" readme)
+string(FIND "${readme}" "## Interface reference" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "README.md has no section 'Interface reference'")
+endif()
+string(SUBSTRING "${readme}" ${start} -1 reference)
+file(STRINGS "${EXPORTS}" entries REGEX "^[0-9]+[ \t]+Ostrel")
+set(missing "")
+foreach(entry IN LISTS entries)
+  string(REGEX MATCH "Ostrel[A-Za-z_]+" name "${entry}")
+  string(FIND "${reference}" "`${name}`" position)
+  if(position EQUAL -1)
+    string(APPEND missing " ${name}")
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "the README's interface reference lacks:${missing}")
+endif()
