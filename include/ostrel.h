@@ -84,7 +84,11 @@
 #define OSTREL_ADC_BOTH 3
 
 /* The all-ones pointer value with a meaning of its own as a timeStamp. */
+#ifdef __cplusplus
+#define OSTREL_TIMESTAMP_SPECIAL (reinterpret_cast<uint32_t*>(~static_cast<uintptr_t>(0)))
+#else
 #define OSTREL_TIMESTAMP_SPECIAL ((uint32_t*)~(uintptr_t)0)
+#endif
 
 /*
  * The instrument record: one per open instrument; its address is the
