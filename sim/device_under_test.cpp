@@ -1,0 +1,46 @@
+#include "device_under_test.h"
+
+#include <cmath>
+#include <complex>
+
+namespace sim {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::complex<double> section(const DutSettings& dut, double frequencyHz) {
+    const double ratio = frequencyHz / dut.frequencyHz;
+    const std::complex<double> j(0.0, 1.0);
+    switch (dut.kind) {
+        case DutKind::BandPass:
+            if (ratio <= 0.0) return 0.0;
+            return 1.0 / (1.0 + j * dut.q * (ratio - 1.0 / ratio));
+        case DutKind::LowPass:
+            return 1.0 / (1.0 + j * ratio);
+        case DutKind::HighPass:
+            return j * ratio / (1.0 + j * ratio);
+        case DutKind::Thru:
+            break;
+    }
+    return 1.0;
+}
+
+}  // namespace
+
+double wrap_degrees(double degrees) {
+    double wrapped = std::fmod(degrees, 360.0);
+    if (wrapped > 180.0) wrapped -= 360.0;
+    if (wrapped <= -180.0) wrapped += 360.0;
+    return wrapped;
+}
+
+Response dut_response(const DutSettings& dut, double frequencyHz) {
+    const std::complex<double> one = section(dut, frequencyHz);
+    const double magnitude = std::pow(std::abs(one), dut.stages);
+    const double phase = dut.stages * std::arg(one) * 180.0 / kPi -
+                         360.0 * frequencyHz * dut.delayNs * 1e-9;
+    const double gainDb = magnitude > 0.0 ? 20.0 * std::log10(magnitude) + dut.gainDb : -HUGE_VAL;
+    return Response{gainDb, wrap_degrees(phase)};
+}
+
+}  // namespace sim

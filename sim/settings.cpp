@@ -1,0 +1,158 @@
+// Settings from the environment. Every variable is optional:
+//
+//   OSTREL_SIM_DUT             bandpass (default), lowpass, highpass or thru
+//   OSTREL_SIM_DUT_FREQ        centre or corner frequency in Hz (10e6)
+//   OSTREL_SIM_DUT_Q           quality factor of each band-pass section (5)
+//   OSTREL_SIM_DUT_STAGES      identical sections in cascade, 1..8 (2)
+//   OSTREL_SIM_DUT_GAIN_DB     flat gain in dB, negative for a loss (-1)
+//   OSTREL_SIM_DUT_DELAY_NS    electrical delay in ns (0)
+//   OSTREL_SIM_REFCLK          the synthesisers' reference clock in Hz (180e6)
+//   OSTREL_SIM_SEED            seed of the noise and of the random faults (1)
+//   OSTREL_SIM_NOISE           detector noise, microvolts rms at speed code 0
+//                              (200); 0 gives exact readings
+//   OSTREL_SIM_TIME            real (default), fast (10 times faster),
+//                              instant (no waiting), or a speed-up factor
+//   OSTREL_SIM_CONNECTED       0: no instrument is connected
+//   OSTREL_SIM_FAIL_WRITE_AT   N: the Nth Write of a device fails
+//   OSTREL_SIM_FAIL_WRITE_PROB p: every Write fails with probability p
+//   OSTREL_SIM_FAIL_READ_AT    N: the Nth Read fails
+//   OSTREL_SIM_FAIL_READ_PROB  p: every Read fails with probability p
+//   OSTREL_SIM_DROP_REPLY_AT   N: the Nth data reply is lost
+//   OSTREL_SIM_DROP_REPLY_PROB p: every data reply is lost with probability p
+//   OSTREL_SIM_TRACE           file that receives one line per frame
+//                              received and per data reply sent (appended)
+//
+// A value that cannot be understood makes the device unusable, so that a
+// typing error shows at once instead of measuring with the wrong settings.
+#include "settings.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace sim {
+namespace {
+
+class Reader {
+public:
+    explicit Reader(Settings& settings) : settings_(settings) {}
+
+    void number(const char* name, double minimum, double maximum, double* out) {
+        const char* text = value(name);
+        if (text == nullptr) return;
+        char* end = nullptr;
+        errno = 0;
+        const double parsed = std::strtod(text, &end);
+        if (end == text || *end != '\0' || errno != 0 || !std::isfinite(parsed) ||
+            parsed < minimum || parsed > maximum) {
+            fail(name, text, "is not a number in the allowed range");
+            return;
+        }
+        *out = parsed;
+    }
+
+    void whole(const char* name, long minimum, long maximum, long* out) {
+        const char* text = value(name);
+        if (text == nullptr) return;
+        char* end = nullptr;
+        errno = 0;
+        const long parsed = std::strtol(text, &end, 10);
+        if (end == text || *end != '\0' || errno != 0 || parsed < minimum || parsed > maximum) {
+            fail(name, text, "is not a whole number in the allowed range");
+            return;
+        }
+        *out = parsed;
+    }
+
+    void seed(const char* name, std::uint64_t* out) {
+        const char* text = value(name);
+        if (text == nullptr) return;
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long parsed = std::strtoull(text, &end, 0);
+        if (end == text || *end != '\0' || errno != 0 || text[0] == '-') {
+            fail(name, text, "is not an unsigned number");
+            return;
+        }
+        *out = parsed;
+    }
+
+    // Index of `text` among the null-terminated `choices`, or -1.
+    int choice(const char* name, const char* const* choices) {
+        const char* text = value(name);
+        if (text == nullptr) return -1;
+        for (int i = 0; choices[i] != nullptr; ++i) {
+            if (std::strcmp(text, choices[i]) == 0) return i;
+        }
+        fail(name, text, "is not one of the known values");
+        return -1;
+    }
+
+    const char* value(const char* name) {
+        const char* text = std::getenv(name);
+        return text != nullptr && text[0] != '\0' ? text : nullptr;
+    }
+
+    void fault(const char* atName, const char* probabilityName, FaultRule* rule) {
+        whole(atName, 0, 0x7FFFFFFFL, &rule->atCall);
+        number(probabilityName, 0.0, 1.0, &rule->probability);
+    }
+
+    void fail(const char* name, const char* text, const char* why) {
+        if (!settings_.error.empty()) return;
+        settings_.error = std::string(name) + "='" + text + "' " + why;
+    }
+
+private:
+    Settings& settings_;
+};
+
+void read_time_scale(Reader& reader, Settings& settings) {
+    const char* text = reader.value("OSTREL_SIM_TIME");
+    if (text == nullptr || std::strcmp(text, "real") == 0) return;
+    if (std::strcmp(text, "instant") == 0) {
+        settings.instant = true;
+    } else if (std::strcmp(text, "fast") == 0) {
+        settings.speedup = 10.0;
+    } else {
+        reader.number("OSTREL_SIM_TIME", 0.001, 1e6, &settings.speedup);
+    }
+}
+
+}  // namespace
+
+Settings settings_from_environment() {
+    Settings settings;
+    Reader reader(settings);
+
+    static const char* const kDutNames[] = {"bandpass", "lowpass", "highpass", "thru", nullptr};
+    static const DutKind kDutKinds[] = {DutKind::BandPass, DutKind::LowPass, DutKind::HighPass,
+                                        DutKind::Thru};
+    const int dut = reader.choice("OSTREL_SIM_DUT", kDutNames);
+    if (dut >= 0) settings.dut.kind = kDutKinds[dut];
+    reader.number("OSTREL_SIM_DUT_FREQ", 1.0, 1e10, &settings.dut.frequencyHz);
+    reader.number("OSTREL_SIM_DUT_Q", 0.1, 1e4, &settings.dut.q);
+    long stages = settings.dut.stages;
+    reader.whole("OSTREL_SIM_DUT_STAGES", 1, 8, &stages);
+    settings.dut.stages = static_cast<int>(stages);
+    reader.number("OSTREL_SIM_DUT_GAIN_DB", -200.0, 200.0, &settings.dut.gainDb);
+    reader.number("OSTREL_SIM_DUT_DELAY_NS", 0.0, 1e6, &settings.dut.delayNs);
+
+    reader.number("OSTREL_SIM_REFCLK", 1.0, 4294967295.0, &settings.referenceClockHz);
+    reader.seed("OSTREL_SIM_SEED", &settings.seed);
+    reader.number("OSTREL_SIM_NOISE", 0.0, 1e7, &settings.noiseMicrovolts);
+    read_time_scale(reader, settings);
+
+    long connected = 1;
+    reader.whole("OSTREL_SIM_CONNECTED", 0, 1, &connected);
+    settings.connected = connected != 0;
+    reader.fault("OSTREL_SIM_FAIL_WRITE_AT", "OSTREL_SIM_FAIL_WRITE_PROB", &settings.failWrite);
+    reader.fault("OSTREL_SIM_FAIL_READ_AT", "OSTREL_SIM_FAIL_READ_PROB", &settings.failRead);
+    reader.fault("OSTREL_SIM_DROP_REPLY_AT", "OSTREL_SIM_DROP_REPLY_PROB", &settings.dropReply);
+
+    if (const char* trace = reader.value("OSTREL_SIM_TRACE")) settings.tracePath = trace;
+    return settings;
+}
+
+}  // namespace sim

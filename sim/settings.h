@@ -1,0 +1,54 @@
+// The simulator's settings, read from the environment when a device is
+// constructed (the variables are listed in settings.cpp and the README).
+#ifndef OSTREL_SIM_SETTINGS_H
+#define OSTREL_SIM_SETTINGS_H
+
+#include <cstdint>
+#include <string>
+
+namespace sim {
+
+enum class DutKind { BandPass, LowPass, HighPass, Thru };
+
+// The device under test: `stages` identical sections, a flat gain and an
+// electrical delay. `frequencyHz` is the centre of a band-pass and the
+// corner of a low- or high-pass.
+struct DutSettings {
+    DutKind kind = DutKind::BandPass;
+    double frequencyHz = 10e6;
+    double q = 5.0;
+    int stages = 2;
+    double gainDb = -1.0;
+    double delayNs = 0.0;
+};
+
+// A fault that strikes call number `atCall` (counting from 1; 0 never) and
+// every call with probability `probability`.
+struct FaultRule {
+    long atCall = 0;
+    double probability = 0.0;
+};
+
+struct Settings {
+    DutSettings dut;
+    double referenceClockHz = 180e6;
+    std::uint64_t seed = 1;
+    double noiseMicrovolts = 200.0;  // rms, at the slowest speed code
+    // Simulated time runs `speedup` times faster than real time; instant
+    // means it never waits at all.
+    bool instant = false;
+    double speedup = 1.0;
+    bool connected = true;
+    FaultRule failWrite;
+    FaultRule failRead;
+    FaultRule dropReply;
+    std::string tracePath;
+    // Empty when every variable was understood; otherwise what was wrong.
+    std::string error;
+};
+
+Settings settings_from_environment();
+
+}  // namespace sim
+
+#endif
