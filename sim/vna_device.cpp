@@ -43,7 +43,7 @@ void set_up(SimDevice& device) {
         return;
     }
     if (!settings.tracePath.empty() && !trace_open(device.trace, settings.tracePath)) {
-        std::fprintf(stderr, "simulated instrument: cannot open the trace file %s\n",
+        std::fprintf(stderr, "simulated instrument: OSTREL_SIM_TRACE: cannot open %s\n",
                      settings.tracePath.c_str());
         return;
     }
