@@ -14,6 +14,9 @@
 #   include/ostrel/ostrel.h, VNADevice.h   #include <ostrel.h>
 #   lib/libostrel.so.3.0.1, .so.3, .so     Ostrel::ostrel
 #   lib/libostrel.a                        Ostrel::ostrel_static
+#   lib/libostrelsim.so                    the simulated instrument, the device
+#                                          library both link (sim/CMakeLists.txt);
+#                                          libostrel.so finds it beside itself
 #   lib/cmake/Ostrel/                      find_package(Ostrel 3 CONFIG REQUIRED)
 #   lib/pkgconfig/ostrel.pc                pkg-config --cflags --libs ostrel
 #   share/doc/Ostrel/LICENSE
@@ -65,5 +68,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/OstrelConfig.cmake
 file(RELATIVE_PATH OSTREL_PKGCONFIG_TO_PREFIX
      /prefix/${OSTREL_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" OSTREL_PKGCONFIG_TO_PREFIX "${OSTREL_PKGCONFIG_TO_PREFIX}")
+# Static linking needs the device library and the C++ runtime as well.
+if(TARGET ${OSTREL_DEVICE_LIBRARY})
+  get_target_property(device_library_name ${OSTREL_DEVICE_LIBRARY} OUTPUT_NAME)
+  if(NOT device_library_name)
+    set(device_library_name ${OSTREL_DEVICE_LIBRARY})
+  endif()
+  set(OSTREL_PKGCONFIG_PRIVATE_LIBS "-l${device_library_name} -lstdc++")
+else()
+  set(OSTREL_PKGCONFIG_PRIVATE_LIBS "${OSTREL_DEVICE_LIBRARY} -lstdc++")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/ostrel.pc.in ${PROJECT_BINARY_DIR}/ostrel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/ostrel.pc DESTINATION ${OSTREL_INSTALL_PKGCONFIGDIR})
