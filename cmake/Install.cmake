@@ -15,14 +15,13 @@
 #   lib/libostrel.so.3.0.1, .so.3, .so     Ostrel::ostrel
 #   lib/libostrel.a                        Ostrel::ostrel_static
 #   lib/libostrelsim.so                    the simulated instrument, the device
-#                                          library both link (sim/CMakeLists.txt);
-#                                          libostrel.so finds it beside itself
+#                                          library both link; libostrel.so finds
+#                                          it beside itself
 #   lib/cmake/Ostrel/                      find_package(Ostrel 3 CONFIG REQUIRED)
 #   lib/pkgconfig/ostrel.pc                pkg-config --cflags --libs ostrel
 #   share/doc/Ostrel/LICENSE
 # Nothing installed names the prefix: the package and ostrel.pc find their
 # files relative to where they lie, so an installed tree can be moved.
-include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 file(STRINGS ${PROJECT_SOURCE_DIR}/include/ostrel.h ostrel_version_line
@@ -51,7 +50,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/ostrel.h
         DESTINATION ${OSTREL_INSTALL_HEADERDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-install(TARGETS ostrel ostrel_static EXPORT OstrelTargets
+# The simulated instrument is in the package too: libostrel.so needs it.
+install(TARGETS ostrel ostrel_static ostrel_sim EXPORT OstrelTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
