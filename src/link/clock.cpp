@@ -42,9 +42,12 @@ std::uint32_t clock_read() {
         return static_cast<std::uint32_t>(timing_tick_count_ms() * 1000u);
     }
     // A divisor of 1 leaves the counter as it is; skipping the division
-    // keeps a reading on a microsecond counter as cheap as the counter.
-    if (resolution != 1) counter /= resolution;
-    return static_cast<std::uint32_t>(counter);
+    // keeps a reading on a microsecond counter as cheap as the counter. It is
+    // an early return on purpose: GCC sees that dividing by 1 changes nothing
+    // and turns "if (resolution != 1) counter /= resolution" into a division
+    // on every reading.
+    if (resolution == 1) return static_cast<std::uint32_t>(counter);
+    return static_cast<std::uint32_t>(counter / resolution);
 }
 
 }  // namespace ostrel
