@@ -16,7 +16,6 @@ std::uint32_t floor_counter_read() {
 void floor_adc_held_restart(VNADevice* device, _VNA_TXBUFFER* frame, std::uint32_t* timeStamp) {
     device->Write(frame, 15);
     *timeStamp = floor_counter_read();
-    *timeStamp = floor_counter_read();
 }
 
 void floor_adc_first_read_restart(VNADevice* device, _VNA_RXBUFFER* scratch,
@@ -29,7 +28,6 @@ void floor_adc_first_read_restart(VNADevice* device, _VNA_RXBUFFER* scratch,
     if (!device->Read(scratch)) return;
     std::memcpy(reply->bytes, scratch->bytes, sizeof reply->bytes);
     device->Write(frame, 15);
-    *timeStamp = floor_counter_read();
     *timeStamp = floor_counter_read();
 }
 
@@ -46,8 +44,8 @@ std::int32_t status_held_floor(const VNADeviceHelper* handle) {
 }
 
 std::uint32_t floor_freq_to_tw(std::uint32_t referenceClock, std::uint32_t frequency) {
-    std::int64_t dividend = static_cast<std::int64_t>(static_cast<std::uint64_t>(frequency) << 32);
-    return static_cast<std::uint32_t>(dividend / static_cast<std::int64_t>(referenceClock));
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(frequency) << 32) /
+                                      referenceClock);
 }
 
 std::int32_t floor_result_to_uvolts(std::uint32_t resultWord, std::int32_t* rangeFlag) {

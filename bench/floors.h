@@ -22,14 +22,15 @@ namespace ostrel_bench {
 // A bare read of the underlying counter in microseconds, low 32 bits.
 std::uint32_t floor_counter_read();
 
-// OstrelGetADCResult, reply held, next conversion started: one Write, the
-// start's time stamp and the time stamp after the restart.
+// OstrelGetADCResult, reply held, next conversion started: one Write and
+// the time stamp after it. (The start operation's own time stamp would be
+// overwritten before the caller could see it, so it is no part of the floor.)
 void floor_adc_held_restart(VNADevice* device, _VNA_TXBUFFER* frame, std::uint32_t* timeStamp);
 
 // OstrelGetADCResult, reply on the first read, next conversion started:
-// get_State, the time stamp before the wait, the wait's start reading, one
-// Read, the copy into the record, one Write and the two time stamps of the
-// restart.
+// get_State, the time stamp before the wait (what a failed wait leaves
+// behind), the wait's start reading (what its time-out counts from), one
+// Read, the copy into the record, one Write and the time stamp after it.
 void floor_adc_first_read_restart(VNADevice* device, _VNA_RXBUFFER* scratch,
                                   _VNA_RXBUFFER* reply, _VNA_TXBUFFER* frame,
                                   std::uint32_t* timeStamp);
@@ -41,7 +42,7 @@ void floor_dds_send(VNADevice* device, _VNA_TXBUFFER* frame, std::uint32_t* time
 // tests and the read of the held flag.
 std::int32_t status_held_floor(const VNADeviceHelper* handle);
 
-// OstrelFreqToTW: the signed 64-bit division.
+// OstrelFreqToTW: the 64-bit division.
 std::uint32_t floor_freq_to_tw(std::uint32_t referenceClock, std::uint32_t frequency);
 
 // OstrelADCResultTouVolts: the range test, the count and its scaling.
