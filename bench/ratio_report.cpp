@@ -22,8 +22,8 @@ RatioReporter::RatioReporter()
     : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
 // A repetition counts for the time and the allocations; of the aggregates
-// (shown instead of the repetitions by default) "min" counts for the time and
-// "max" for the allocations.
+// (reported instead of the repetitions by default) "min" counts for the time
+// and "max" for the allocations.
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
         if (run.error_occurred) continue;
@@ -43,7 +43,14 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
             best.allocations = allocations->second.value;
         }
     }
-    ConsoleReporter::ReportRuns(runs);
+    // Shown: the fastest repetition, or the one run there is.
+    std::vector<Run> shown;
+    for (const Run& run : runs) {
+        if (run.run_type == Run::RT_Aggregate && run.aggregate_name == kFastestStatistic) {
+            shown.push_back(run);
+        }
+    }
+    ConsoleReporter::ReportRuns(shown.empty() ? runs : shown);
 }
 
 bool RatioReporter::print_ratios(const std::vector<PathPair>& pairs) const {
