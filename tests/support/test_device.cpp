@@ -83,6 +83,7 @@ VNADevice::~VNADevice() {
 int VNA_DEVICE_CALL VNADevice::get_State() {
     TestDevice& device = *ostrel_test::impl_of(this);
     ++device.stateCalls;
+    if (device.failStateAt != 0 && device.stateCalls == device.failStateAt) return device.failedState;
     return device.state;
 }
 

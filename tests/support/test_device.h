@@ -26,8 +26,11 @@ constexpr std::size_t kFrameLogCapacity = 1024;
 constexpr std::size_t kReadScriptCapacity = 1024;
 
 struct TestDevice {
-    // What get_State answers.
+    // What get_State answers, except that call number failStateAt
+    // (counting from 1; 0 never) answers failedState instead.
     int state = 1;
+    long failStateAt = 0;
+    int failedState = 0;
 
     // Write answers writeResult, except that call number failWriteAt
     // (counting from 1; 0 never) answers false.
