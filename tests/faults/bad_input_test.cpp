@@ -1,0 +1,152 @@
+// The bad-input matrix: every instrument function with every kind of bad
+// handle answers -1 and writes, sends and changes nothing; every pointer
+// argument that a function could write through may be null.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "allocation_faults.h"
+#include "fixture.h"
+
+namespace ostrel_test {
+namespace {
+
+constexpr std::uint32_t kUnset = 0xA5A5A5A5u;
+
+// Every out-parameter an instrument function can be given.
+struct Outs {
+    std::uint32_t timeStamp = kUnset;
+    std::uint32_t first = kUnset;
+    std::uint32_t second = kUnset;
+    std::int32_t value = static_cast<std::int32_t>(kUnset);
+    std::int32_t width = static_cast<std::int32_t>(kUnset);
+
+    bool untouched() const {
+        return timeStamp == kUnset && first == kUnset && second == kUnset &&
+               value == static_cast<std::int32_t>(kUnset) && width == static_cast<std::int32_t>(kUnset);
+    }
+};
+
+struct InstrumentCall {
+    std::string name;
+    std::function<std::int32_t(VNADeviceHelper*, Outs&)> call;
+    // The answer of a record whose device could not be allocated: 2 where
+    // the call needs the device, else its ordinary answer.
+    std::int32_t withoutDevice;
+};
+
+// One entry per instrument function, each called with arguments that, on a
+// good handle, would reach the device or write every out-parameter.
+std::vector<InstrumentCall> instrument_calls() {
+    return {
+        {"OstrelClose", [](VNADeviceHelper* h, Outs&) { return OstrelClose(h); }, OSTREL_BAD_HANDLE},
+        {"OstrelStatus", [](VNADeviceHelper* h, Outs&) { return OstrelStatus(h, 1000, 0); },
+         OSTREL_DEVICE_ERROR},
+        {"OstrelSetDDS",
+         [](VNADeviceHelper* h, Outs& o) { return OstrelSetDDS(h, 1, 2, 3, 4, 5, 6, &o.timeStamp); },
+         OSTREL_DEVICE_ERROR},
+        {"OstrelDDSFQ_UD", [](VNADeviceHelper* h, Outs& o) { return OstrelDDSFQ_UD(h, &o.timeStamp); },
+         OSTREL_DEVICE_ERROR},
+        {"OstrelResetDDS", [](VNADeviceHelper* h, Outs&) { return OstrelResetDDS(h); }, OSTREL_DEVICE_ERROR},
+        {"OstrelSetDDSCFP", [](VNADeviceHelper* h, Outs&) { return OstrelSetDDSCFP(h, 0); }, OSTREL_OK},
+        {"OstrelGetDDSCFP", [](VNADeviceHelper* h, Outs& o) { return OstrelGetDDSCFP(h, &o.value); },
+         OSTREL_OK},
+        {"OstrelGetDDSSync", [](VNADeviceHelper* h, Outs& o) { return OstrelGetDDSSync(h, &o.value); },
+         OSTREL_OK},
+    };
+}
+
+class BadInputTest : public InstrumentTest {
+protected:
+    // Calls every instrument function on `handle`: each must answer -1 and
+    // leave every out-parameter as it was.
+    void expect_refused_everywhere(VNADeviceHelper* handle, const char* kind) {
+        for (const InstrumentCall& entry : instrument_calls()) {
+            Outs outs;
+            EXPECT_EQ(entry.call(handle, outs), OSTREL_BAD_HANDLE) << entry.name << ", " << kind;
+            EXPECT_TRUE(outs.untouched()) << entry.name << " wrote through an argument, " << kind;
+        }
+    }
+};
+
+TEST_F(BadInputTest, NullAndAllOnesHandles) {
+    expect_refused_everywhere(nullptr, "null handle");
+    expect_refused_everywhere(all_ones_handle(), "handle -1");
+}
+
+// Under AddressSanitizer this also proves that nothing behind the closed
+// handle is read.
+TEST_F(BadInputTest, ClosedHandle) {
+    VNADeviceHelper* handle = open();
+    forget(handle);
+    ASSERT_EQ(OstrelClose(handle), OSTREL_OK);
+    expect_refused_everywhere(handle, "closed handle");
+}
+
+TEST_F(BadInputTest, MemoryThatWasNeverARecord) {
+    alignas(VNADeviceHelper) unsigned char storage[sizeof(VNADeviceHelper)];
+    std::memset(storage, 0, sizeof storage);
+    storage[0] = 0x6B;  // the magic, in either byte order
+    storage[1] = 0x5A;
+    storage[2] = 0x5A;
+    storage[3] = 0x6B;
+    expect_refused_everywhere(reinterpret_cast<VNADeviceHelper*>(storage), "never a record");
+    int onTheStack = 0x5A6B;
+    expect_refused_everywhere(reinterpret_cast<VNADeviceHelper*>(&onTheStack), "an int");
+}
+
+// A live record whose magic is wrong: the device sees nothing and no field
+// of the record changes.
+TEST_F(BadInputTest, WrongMagic) {
+    VNADeviceHelper* handle = open();
+    const TestDevice& dev = device(handle);
+    for (std::uint32_t magic : {0u, 0x5A6Cu, 0x6B5Au, 0xFFFFFFFFu}) {
+        handle->magic = magic;
+        unsigned char before[sizeof(VNADeviceHelper)];
+        std::memcpy(before, handle, sizeof before);
+        expect_refused_everywhere(handle, ("magic " + std::to_string(magic)).c_str());
+        EXPECT_EQ(std::memcmp(before, handle, sizeof before), 0) << "the record changed";
+    }
+    handle->magic = 0x5A6B;
+    EXPECT_EQ(dev.stateCalls, 1) << "the open's only";
+    EXPECT_EQ(dev.readCalls + dev.writeCalls, 0);
+}
+
+// A record the caller constructed while the device's storage could not be
+// allocated: what needs the device answers 2, nothing crashes.
+TEST_F(BadInputTest, RecordWithoutADevice) {
+    alignas(VNADeviceHelper) unsigned char storage[sizeof(VNADeviceHelper)];
+    fail_nothrow_allocation_at(1);
+    VNADeviceHelper* record = new (storage) VNADeviceHelper();
+    fail_nothrow_allocation_at(0);
+    ASSERT_EQ(record->device, nullptr);
+    for (const InstrumentCall& entry : instrument_calls()) {
+        Outs outs;
+        EXPECT_EQ(entry.call(record, outs), entry.withoutDevice) << entry.name;
+    }
+    record->~VNADeviceHelper();
+}
+
+// Null where a function could write: nothing is written, and the call
+// otherwise does what it always does.
+TEST_F(BadInputTest, NullOutPointers) {
+    EXPECT_EQ(OstrelVersion(), 301);
+    VNADeviceHelper* quiet = OstrelOpen(0, 0, 0, nullptr);
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_EQ(OstrelClose(quiet), OSTREL_OK);
+
+    VNADeviceHelper* handle = open();
+    const TestDevice& dev = device(handle);
+    EXPECT_EQ(OstrelGetDDSCFP(handle, nullptr), OSTREL_OK);
+    EXPECT_EQ(OstrelGetDDSSync(handle, nullptr), OSTREL_OK);
+    EXPECT_EQ(OstrelSetDDS(handle, 1, 2, 3, 4, 5, 6, nullptr), OSTREL_OK);
+    EXPECT_EQ(OstrelDDSFQ_UD(handle, nullptr), OSTREL_OK);
+    EXPECT_EQ(dev.writeCalls, 2) << "a null time stamp still sends";
+}
+
+}  // namespace
+}  // namespace ostrel_test
