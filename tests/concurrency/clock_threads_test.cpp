@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "link/clock.h"
 #include "ostrel.h"
@@ -60,11 +61,44 @@ TEST(ClockThreads, FirstUseRaceAndReadingsFromManyThreads) {
     EXPECT_EQ(ostrel::tick_resolution().load(), 1u);
 }
 
-TEST(PureFunctionThreads, VersionFromManyThreads) {
+// The conversions, the version and the inert entry points, all threads at
+// once over the same inputs: every answer matches the one computed on this
+// thread beforehand.
+TEST(PureFunctionThreads, ConversionsVersionAndInertEntryPoints) {
+    constexpr int kInputs = 4096;
+    struct Expected {
+        std::uint32_t word;
+        std::uint32_t tuningWord;
+        std::uint32_t frequency;
+        std::int32_t counts;
+        std::int32_t microvolts;
+        std::int32_t range;
+    };
+    std::vector<Expected> expected(kInputs);
+    for (int i = 0; i < kInputs; ++i) {
+        Expected& e = expected[static_cast<std::size_t>(i)];
+        e.word = static_cast<std::uint32_t>(i) * 0x9E3779B9u;
+        e.tuningWord = OstrelFreqToTW(180000000u, e.word % 180000000u);
+        e.frequency = OstrelTWToFreq(180000000u, e.word);
+        e.counts = OstrelADCResultToCounts(e.word, 0, &e.range);
+        e.microvolts = OstrelADCResultTouVolts(e.word, 0, nullptr);
+    }
+
     std::atomic<long> wrong{0};
-    run_together(kThreads, [&](int) {
-        for (int i = 0; i < 10000; ++i) {
-            if (OstrelVersion() != 301) ++wrong;
+    run_together(kThreads, [&](int index) {
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < kInputs; ++i) {
+                const Expected& e = expected[static_cast<std::size_t>((i + index * 512) % kInputs)];
+                std::int32_t range = 9;
+                bool same = OstrelFreqToTW(180000000u, e.word % 180000000u) == e.tuningWord &&
+                            OstrelTWToFreq(180000000u, e.word) == e.frequency &&
+                            OstrelADCResultToCounts(e.word, 0, &range) == e.counts && range == e.range &&
+                            OstrelADCResultTouVolts(e.word, 0, &range) == e.microvolts &&
+                            OstrelVersion() == 301 && OstrelGetnsPerOut(nullptr) == 1 &&
+                            OstrelModifyCtrlPort(nullptr, 1, 2, 3) == 0 &&
+                            OstrelSetPredefinedControlSignalMapping(nullptr, i) == (i == 0 ? 0 : 200);
+                if (!same) ++wrong;
+            }
         }
     });
     EXPECT_EQ(wrong.load(), 0);

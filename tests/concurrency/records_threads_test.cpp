@@ -29,15 +29,33 @@ struct ThreadReport {
 
 // One use of an open handle: a status poll that waits through a reply
 // without data to the data reply, which must come from this record's own
-// device, then a second poll that answers from the held reply.
+// device, a second poll that answers from the held reply, then a DDS load,
+// a measurement on both ADCs and an attenuator setting, whose frames must
+// all reach this record's device.
 bool use_handle(VNADeviceHelper* handle) {
     ThreadedDevice& device = threaded_device_of(handle);
-    long readsBefore = device.readCalls;
+    const long readsBefore = device.readCalls;
     if (OstrelStatus(handle, 1000000, 0) != OSTREL_OK) return false;
     if (handle->replyValid != 1) return false;
     if (ostrel::reply_first_word(&handle->reply) != device.serial) return false;
     if (OstrelStatus(handle, 0, 0) != OSTREL_OK) return false;
-    return device.readCalls - readsBefore <= 2;
+    if (device.readCalls - readsBefore > 2) return false;
+
+    uint32_t stamp = 0;
+    if (OstrelSetDDS(handle, device.serial, 1, 0, ~device.serial, 2, 0, &stamp) != OSTREL_OK) return false;
+    if (device.lastLength != 15 || ostrel::get_word(device.lastFrame, 11) != device.serial) return false;
+
+    if (OstrelStartADC(handle, 0, 500, 0, &stamp, 3) != OSTREL_OK) return false;
+    uint32_t first = 0;
+    uint32_t second = 0;
+    int32_t width = 0;
+    if (OstrelGetADCResult(handle, 1000000, &first, 32, &width, 0, 500, &stamp, 3, &second) != OSTREL_OK) {
+        return false;
+    }
+    if (first != device.serial || second != device.dataReplies || device.lastFrame[4] != 0x40) return false;
+
+    if (OstrelSetAtten(handle, static_cast<int32_t>(device.serial)) != OSTREL_OK) return false;
+    return device.lastLength == 6 && device.lastFrame[4] == (device.serial & 7) && device.malformedFrames == 0;
 }
 
 void open_use_close(int thread, ThreadReport& report) {

@@ -39,7 +39,7 @@ struct InstrumentCall {
     std::int32_t withoutDevice;
 };
 
-// One entry per instrument function, each called with arguments that, on a
+// One entry for each of the fourteen instrument functions, each called with arguments that, on a
 // good handle, would reach the device or write every out-parameter.
 std::vector<InstrumentCall> instrument_calls() {
     return {
@@ -57,6 +57,21 @@ std::vector<InstrumentCall> instrument_calls() {
          OSTREL_OK},
         {"OstrelGetDDSSync", [](VNADeviceHelper* h, Outs& o) { return OstrelGetDDSSync(h, &o.value); },
          OSTREL_OK},
+        {"OstrelSetADCSpeed", [](VNADeviceHelper* h, Outs&) { return OstrelSetADCSpeed(h, 7, 3); }, OSTREL_OK},
+        {"OstrelGetADCSpeed", [](VNADeviceHelper* h, Outs& o) { return OstrelGetADCSpeed(h, &o.value, 3); },
+         OSTREL_OK},
+        {"OstrelStartADC",
+         [](VNADeviceHelper* h, Outs& o) { return OstrelStartADC(h, 0, 500, 0, &o.timeStamp, 3); },
+         OSTREL_DEVICE_ERROR},
+        {"OstrelRaiseADCnCS",
+         [](VNADeviceHelper* h, Outs& o) { return OstrelRaiseADCnCS(h, 0, 500, &o.timeStamp, 3); },
+         OSTREL_DEVICE_ERROR},
+        {"OstrelGetADCResult",
+         [](VNADeviceHelper* h, Outs& o) {
+             return OstrelGetADCResult(h, 1000, &o.first, 24, &o.width, 0, 500, &o.timeStamp, 3, &o.second);
+         },
+         OSTREL_DEVICE_ERROR},
+        {"OstrelSetAtten", [](VNADeviceHelper* h, Outs&) { return OstrelSetAtten(h, 5); }, OSTREL_DEVICE_ERROR},
     };
 }
 
@@ -145,7 +160,38 @@ TEST_F(BadInputTest, NullOutPointers) {
     EXPECT_EQ(OstrelGetDDSSync(handle, nullptr), OSTREL_OK);
     EXPECT_EQ(OstrelSetDDS(handle, 1, 2, 3, 4, 5, 6, nullptr), OSTREL_OK);
     EXPECT_EQ(OstrelDDSFQ_UD(handle, nullptr), OSTREL_OK);
-    EXPECT_EQ(dev.writeCalls, 2) << "a null time stamp still sends";
+    EXPECT_EQ(OstrelGetADCSpeed(handle, nullptr, 0), OSTREL_OK);
+    EXPECT_EQ(OstrelStartADC(handle, 0, 500, 0, nullptr, 3), OSTREL_OK);
+    EXPECT_EQ(OstrelRaiseADCnCS(handle, 0, 500, nullptr, 3), OSTREL_OK);
+    EXPECT_EQ(OstrelStartADC(handle, 0, 500, 0, OSTREL_TIMESTAMP_SPECIAL, 3), OSTREL_OK);
+    EXPECT_EQ(OstrelRaiseADCnCS(handle, 0, 500, OSTREL_TIMESTAMP_SPECIAL, 3), OSTREL_OK);
+    EXPECT_EQ(dev.writeCalls, 6) << "a null time stamp still sends";
+
+    // Every out-pointer of a collection null, on a wait and on a held
+    // reply: the reply is still consumed and the next conversion started.
+    TestDevice& scripted = device(handle);
+    scripted.scriptRead(data_reply(0x2ABCDEFF, 2, 0x1000001F));
+    EXPECT_EQ(OstrelGetADCResult(handle, 1000, nullptr, 24, nullptr, 0, 500, nullptr, 3, nullptr), OSTREL_OK);
+    EXPECT_EQ(handle->replyValid, 0);
+    EXPECT_EQ(dev.writeCalls, 7);
+    scripted.scriptRead(data_reply(0x2ABCDEFF, 1));
+    ASSERT_EQ(OstrelStatus(handle, 1000, 0), OSTREL_OK);
+    EXPECT_EQ(OstrelGetADCResult(handle, 1000, nullptr, 24, nullptr, 0, 500, nullptr, 3, nullptr),
+              OSTREL_BAD_SELECTOR);
+    EXPECT_EQ(OstrelGetADCResult(handle, 1000, nullptr, 24, nullptr, 0, 500, nullptr, 0, nullptr), OSTREL_OK);
+    EXPECT_EQ(handle->replyValid, 0);
+
+    // The pure decoders decode without a place for the range flag.
+    EXPECT_EQ(OstrelADCResultToCounts(0x20000020, 0, nullptr), 1);
+    EXPECT_EQ(OstrelADCResultTouVolts(0x28000000, 0, nullptr), -625000);
+    EXPECT_EQ(OstrelADCResultToCounts(0x30000000, 0, nullptr), 0);
+
+    // The inert getters write nothing, null or not.
+    EXPECT_EQ(OstrelGetADCControlSignalMapping(nullptr, nullptr), 0);
+    EXPECT_EQ(OstrelGetAttenControlSignalMapping(nullptr, nullptr), 0);
+    EXPECT_EQ(OstrelGetDDSControlSignalMapping(nullptr, nullptr), 0);
+    EXPECT_EQ(OstrelGetTestSetSwControlSignalMapping(nullptr, nullptr), 0);
+    EXPECT_EQ(OstrelGetnsPerOut(nullptr), 1);
 }
 
 }  // namespace

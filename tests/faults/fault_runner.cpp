@@ -196,6 +196,14 @@ RecordState record_state(const VNADeviceHelper* record) {
     return state;
 }
 
+bool same_state(const RecordState& a, const RecordState& b) {
+    return a.replyValid == b.replyValid &&
+           std::memcmp(a.reply.bytes, b.reply.bytes, sizeof a.reply.bytes) == 0 &&
+           a.cfpMode == b.cfpMode &&
+           std::memcmp(a.ddsFrame.bytes, b.ddsFrame.bytes, sizeof a.ddsFrame.bytes) == 0 &&
+           a.ddsSynced == b.ddsSynced && a.adcSpeed[0] == b.adcSpeed[0] && a.adcSpeed[1] == b.adcSpeed[1];
+}
+
 DeviceCounts StepRun::calls() const {
     DeviceCounts now = counts_of(handle);
     DeviceCounts calls;

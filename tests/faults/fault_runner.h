@@ -44,6 +44,7 @@ struct RecordState {
 };
 
 RecordState record_state(const VNADeviceHelper* record);
+bool same_state(const RecordState& a, const RecordState& b);
 
 struct DeviceCounts {
     long state = 0;

@@ -85,5 +85,74 @@ TEST(FaultScenarios, DdsLoadAndLaterUpdate) {
     EXPECT_EQ(report.baselineCalls.write, 5);
 }
 
+std::uint32_t first_word(int cycle) { return 0x20000000u + static_cast<std::uint32_t>(cycle) * 0x01234567u % 0x0FFFFFFFu; }
+std::uint32_t second_word(int cycle) { return 0x1FFFFFFFu - static_cast<std::uint32_t>(cycle) * 0x00345679u; }
+
+AdcCollect both_words(int cycle, bool restart) {
+    return AdcCollect{1000, 27, 40000, 3, restart, first_word(cycle), second_word(cycle), OSTREL_OK};
+}
+
+// A measuring program's loop on both ADCs: one start, then one collection
+// per result, each starting the next conversion; one result is first seen
+// by a status poll, the last is collected without a restart.
+TEST(FaultScenarios, MeasuringLoopBothAdcs) {
+    constexpr int kCycles = 5;
+    Scenario scenario;
+    scenario.name = "measuring loop, both ADCs";
+    scenario.prepare = [] {
+        TestDevice& device = next_device_settings();
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            device.scriptRead(reply_without_data(0x80));
+            device.scriptRead(data_reply(first_word(cycle), 2, second_word(cycle), 0xA0));
+        }
+    };
+    scenario.steps = {
+        open_step(),
+        set_atten_step(5),
+        set_adc_speed_step(0x31, 3),
+        start_adc_step(500, 3),
+        get_adc_result_step(both_words(0, true)),
+        get_adc_result_step(both_words(1, true)),
+        status_step(1000, OSTREL_OK, data_reply(first_word(2), 2, second_word(2), 0xA0)),
+        get_adc_result_step(both_words(2, true)),
+        get_adc_result_step(both_words(3, true)),
+        get_adc_result_step(both_words(4, false)),
+    };
+    FaultReport report = run(scenario);
+    EXPECT_EQ(report.baselineCalls.write, 6);
+    EXPECT_EQ(report.baselineCalls.read, 2 * kCycles);
+}
+
+// One ADC at a time: the second ADC alone, a restart whose delay saturates,
+// both words asked of a reply that carries one (300: the reply stays held
+// through OstrelRaiseADCnCS and OstrelSetAtten, and a new start gives it
+// up), then the first ADC and a last collection without a restart.
+TEST(FaultScenarios, MeasuringLoopOneAdcAtATime) {
+    Scenario scenario;
+    scenario.name = "measuring loop, one ADC at a time";
+    scenario.prepare = [] {
+        TestDevice& device = next_device_settings();
+        device.scriptRead(data_reply(0x2ABCDEFF, 1));
+        device.scriptRead(reply_without_data());
+        device.scriptRead(data_reply(0x1000001F, 1));
+        device.scriptRead(data_reply(0x2FFFFFE0, 1));
+        device.scriptRead(data_reply(0x20000020, 2, 0x30000000));
+    };
+    scenario.steps = {
+        open_step(),
+        set_adc_speed_step(0x25, 2),
+        start_adc_step(2000, 2),
+        get_adc_result_step({1000, 24, 300000, 2, true, 0x2ABCDEFF, 0, OSTREL_OK}),
+        get_adc_result_step({1000, 40, 0, 3, true, 0x1000001F, 0, OSTREL_BAD_SELECTOR}),
+        raise_adc_step(100, 0),
+        set_atten_step(9),
+        start_adc_step(0, 0),
+        get_adc_result_step({1000, -5, 1000, 0, true, 0x2FFFFFE0, 0, OSTREL_OK}),
+        get_adc_result_step({0, 32, 0, 3, false, 0x20000020, 0x30000000, OSTREL_OK}),
+    };
+    FaultReport report = run(scenario);
+    EXPECT_EQ(report.baselineCalls.read, 5);
+}
+
 }  // namespace
 }  // namespace ostrel_test

@@ -32,6 +32,28 @@ Step dds_update_step();
 Step set_dds_cfp_step(std::int32_t cfp);
 Step reset_dds_step();
 
+Step set_adc_speed_step(std::int32_t speed, std::int32_t selector);
+// OstrelStartADC with an ordinary time stamp.
+Step start_adc_step(std::uint32_t delay, std::int32_t selector);
+// OstrelRaiseADCnCS with an ordinary time stamp.
+Step raise_adc_step(std::uint32_t delay, std::int32_t selector);
+
+struct AdcCollect {
+    std::uint32_t timeout;
+    std::int32_t bitWidth;
+    std::uint32_t restartDelay;
+    std::int32_t selector;
+    bool restart;  // false: the no-restart time stamp
+    // The held reply's words, and what the call answers without a fault
+    // (0, or 300 for both words from a reply that carries one).
+    std::uint32_t firstWord;
+    std::uint32_t secondWord;
+    std::int32_t expected;
+};
+Step get_adc_result_step(const AdcCollect& collect);
+
+Step set_atten_step(std::int32_t attenuation);
+
 }  // namespace ostrel_test
 
 #endif
