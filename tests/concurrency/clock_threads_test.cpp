@@ -35,6 +35,7 @@ TEST(ClockThreads, FirstUseRaceAndReadingsFromManyThreads) {
 
     run_together(kThreads, [&](int index) {
         std::uint32_t previous = 0;
+        bool havePrevious = false;
         for (int i = 0; i < 20000; ++i) {
             if (index % 2 == 1 && i % 4 == 0) {
                 if (OstrelGetusTickCountResolution() != 1) ++wrongResolutions;
@@ -48,10 +49,11 @@ TEST(ClockThreads, FirstUseRaceAndReadingsFromManyThreads) {
                 ++readingsOutOfBounds;
             }
             // Modulo 2^32 a later reading is never "behind" an earlier one.
-            if (i > 0 && static_cast<std::uint32_t>(reading - previous) >= 0x80000000u) {
+            if (havePrevious && static_cast<std::uint32_t>(reading - previous) >= 0x80000000u) {
                 ++readingsBackwards;
             }
             previous = reading;
+            havePrevious = true;
         }
     });
 
