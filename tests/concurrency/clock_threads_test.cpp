@@ -2,7 +2,12 @@
 // timing services.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <time.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
@@ -17,17 +22,39 @@ namespace {
 
 constexpr int kThreads = 8;
 
+#ifdef _WIN32
+// On Windows the clock is the performance counter divided by its whole
+// ticks per microsecond; the reference is the same counter and divisor.
+std::uint32_t expected_resolution() {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    std::uint64_t perMicrosecond = static_cast<std::uint64_t>(frequency.QuadPart) / 1000000u;
+    return perMicrosecond == 0 ? 1 : static_cast<std::uint32_t>(perMicrosecond);
+}
+
+std::uint32_t monotonic_microseconds() {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(counter.QuadPart) /
+                                      expected_resolution());
+}
+#else
+// The POSIX timing services count microseconds: the divisor is 1.
+std::uint32_t expected_resolution() { return 1; }
+
 std::uint32_t monotonic_microseconds() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
                                       static_cast<std::uint64_t>(now.tv_nsec) / 1000u);
 }
+#endif
 
 // Threads race to compute the resolution for the first time, some through
 // a clock reading and some through the export that computes it afresh; every
 // reading lies between two readings of the monotonic clock taken around it.
 TEST(ClockThreads, FirstUseRaceAndReadingsFromManyThreads) {
+    const std::uint32_t resolution = expected_resolution();
     ostrel::tick_resolution().store(0);
     std::atomic<long> wrongResolutions{0};
     std::atomic<long> readingsOutOfBounds{0};
@@ -38,7 +65,7 @@ TEST(ClockThreads, FirstUseRaceAndReadingsFromManyThreads) {
         bool havePrevious = false;
         for (int i = 0; i < 20000; ++i) {
             if (index % 2 == 1 && i % 4 == 0) {
-                if (OstrelGetusTickCountResolution() != 1) ++wrongResolutions;
+                if (OstrelGetusTickCountResolution() != resolution) ++wrongResolutions;
                 continue;
             }
             std::uint32_t before = monotonic_microseconds();
@@ -60,7 +87,7 @@ TEST(ClockThreads, FirstUseRaceAndReadingsFromManyThreads) {
     EXPECT_EQ(wrongResolutions.load(), 0);
     EXPECT_EQ(readingsOutOfBounds.load(), 0);
     EXPECT_EQ(readingsBackwards.load(), 0);
-    EXPECT_EQ(ostrel::tick_resolution().load(), 1u);
+    EXPECT_EQ(ostrel::tick_resolution().load(), resolution);
 }
 
 // The conversions, the version and the inert entry points, all threads at

@@ -1,0 +1,33 @@
+# The device library on Windows: the import library through which
+# Ostrel.dll reaches VNADLL.dll, and stand-in VNADLL.dlls built from an
+# implementation of VNADevice.h.
+set(OSTREL_VNADLL_DEF ${PROJECT_SOURCE_DIR}/device_library/VNADLL.def)
+set(OSTREL_VNADLL_IMPORT_LIBRARY ${PROJECT_BINARY_DIR}/device_library/libVNADLL.a)
+
+if(NOT OSTREL_DLLTOOL)
+  find_program(OSTREL_DLLTOOL NAMES ${CMAKE_CXX_COMPILER_TARGET}-dlltool dlltool REQUIRED)
+endif()
+
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/device_library)
+add_custom_command(
+  OUTPUT ${OSTREL_VNADLL_IMPORT_LIBRARY}
+  COMMAND ${OSTREL_DLLTOOL} --input-def ${OSTREL_VNADLL_DEF} --dllname VNADLL.dll
+          --output-lib ${OSTREL_VNADLL_IMPORT_LIBRARY}
+  DEPENDS ${OSTREL_VNADLL_DEF}
+  COMMENT "Import library of VNADLL.dll"
+  VERBATIM)
+add_custom_target(ostrel_vnadll_import_library DEPENDS ${OSTREL_VNADLL_IMPORT_LIBRARY})
+
+# ostrel_add_vnadll(<target> <source or object>...)
+# A VNADLL.dll that exports the device library's five names, forwarding
+# each to the VNADevice members of the given implementation. The target's
+# output directory is the caller's to set; Ostrel.dll finds a VNADLL.dll in
+# the directory of the program that loads it.
+function(ostrel_add_vnadll target)
+  add_library(${target} SHARED ${ARGN}
+    ${PROJECT_SOURCE_DIR}/device_library/windows/vnadll_exports.cpp
+    ${OSTREL_VNADLL_DEF})
+  target_include_directories(${target} PRIVATE
+    ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/device_library)
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME VNADLL)
+endfunction()
