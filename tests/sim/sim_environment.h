@@ -18,6 +18,13 @@ extern char** environ;
 
 namespace sim_test {
 
+#ifdef _WIN32
+// The Windows C runtime has no setenv or unsetenv: _putenv_s sets a
+// variable, and an empty value removes it.
+inline int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#endif
+
 inline void clear_simulator_settings() {
     std::vector<std::string> names;
     for (char** entry = environ; *entry != nullptr; ++entry) {
