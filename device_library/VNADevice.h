@@ -68,8 +68,10 @@ public:
     bool VNA_DEVICE_CALL Write(_VNA_TXBUFFER* buffer, int length);
 
     /* The implementation's own state lives here (placement construction by
-     * the implementation); the library never looks inside. */
-    alignas(16) unsigned char storage[VNA_DEVICE_STORAGE_BYTES];
+     * the implementation); the library never looks inside. The block comes
+     * from operator new, which guarantees 8-byte alignment on every
+     * platform the library builds for, so no more is promised here. */
+    alignas(8) unsigned char storage[VNA_DEVICE_STORAGE_BYTES];
 };
 #else
 typedef struct VNADevice VNADevice;
