@@ -42,6 +42,10 @@ OSTREL_API int32_t OSTREL_CALL OstrelDDSFQ_UD(VNADeviceHelper* handle, uint32_t*
     VNADeviceHelper* record = ostrel::checked_record(handle);
     if (record == nullptr) return OSTREL_BAD_HANDLE;
     if (timeStamp == OSTREL_TIMESTAMP_SPECIAL) return OSTREL_OK;
+    // Before the first load or reset the record holds no frame (its bytes
+    // start zeroed): there is nothing to update, and 15 zero bytes are no
+    // frame the instrument knows. Nothing is sent, as after a failed send.
+    if (record->ddsFrame.bytes[ostrel::kTagByte] != ostrel::kCommandTag) return OSTREL_DEVICE_ERROR;
     return send_and_stamp(record, timeStamp);
 }
 

@@ -160,6 +160,24 @@ TEST_F(DdsLoadTest, FailedSendOfAnUpdateIsReported) {
     EXPECT_TRUE(kept_frame_is(kLoadedFrame));
 }
 
+// A fresh record holds no frame yet: an update sends nothing (no frame
+// without its tag reaches the instrument) and says so; after a build-only
+// load it sends that frame.
+TEST_F(DdsLoadTest, UpdateBeforeAnyFrameWasBuiltSendsNothing) {
+    VNADeviceHelper* fresh = open();
+    TestDevice& freshDevice = device(fresh);
+    uint32_t stamp = kUntouched;
+    EXPECT_EQ(OstrelDDSFQ_UD(fresh, &stamp), OSTREL_DEVICE_ERROR);
+    EXPECT_EQ(OstrelDDSFQ_UD(fresh, kBuildOnly), OSTREL_OK);
+    EXPECT_EQ(freshDevice.writeCalls, 0);
+    EXPECT_EQ(stamp, kUntouched);
+
+    ASSERT_EQ(OstrelSetDDS(fresh, 1, 0, 0, 2, 0, 0, kBuildOnly), OSTREL_OK);
+    EXPECT_EQ(OstrelDDSFQ_UD(fresh, &stamp), OSTREL_OK);
+    ASSERT_EQ(freshDevice.writeCalls, 1);
+    EXPECT_EQ(freshDevice.frames[0].bytes[0], 0x55);
+}
+
 TEST_F(DdsLoadTest, NullFlagPointersAreNotWritten) {
     EXPECT_EQ(OstrelGetDDSCFP(handle, nullptr), OSTREL_OK);
     EXPECT_EQ(OstrelGetDDSSync(handle, nullptr), OSTREL_OK);
