@@ -168,7 +168,8 @@ OSTREL_API int32_t OSTREL_CALL OstrelSetDDS(VNADeviceHelper* handle, uint32_t fi
 
 /* Sends the kept DDS frame unchanged and writes the clock reading after the
  * send through timeStamp (if not null). OSTREL_TIMESTAMP_SPECIAL does
- * nothing. Returns 0, 2 send failed (no time stamp), -1 bad handle. */
+ * nothing. Returns 0, 2 send failed or no frame built yet (nothing sent,
+ * no time stamp), -1 bad handle. */
 OSTREL_API int32_t OSTREL_CALL OstrelDDSFQ_UD(VNADeviceHelper* handle, uint32_t* timeStamp);
 
 /* Sets cfpMode (non-zero: 1), which picks the command byte of the next DDS
