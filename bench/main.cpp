@@ -1,8 +1,8 @@
 // ostrel_bench: runs every hot path beside its floor, then prints each path
-// as a ratio to its floor. Exits 1 when a path misses its target or
-// allocates. Google Benchmark's flags may be given; the defaults below
-// (repetitions, interleaving, run time) come first, so that flags given on
-// the command line replace them.
+// as a ratio to its floor. Exits 1 when a path allocates or a run fails.
+// Google Benchmark's flags may be given; the defaults below (repetitions,
+// interleaving, run time) come first, so that flags given on the command
+// line replace them.
 #include <benchmark/benchmark.h>
 
 #include <vector>

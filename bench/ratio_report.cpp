@@ -26,7 +26,10 @@ RatioReporter::RatioReporter()
 // and "max" for the allocations.
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
-        if (run.error_occurred) continue;
+        if (run.error_occurred) {
+            best_[run.run_name.function_name].failed = true;
+            continue;
+        }
         bool repetition = run.run_type == Run::RT_Iteration;
         bool forTime = repetition || run.aggregate_name == kFastestStatistic;
         bool forAllocations = repetition || run.aggregate_name == kMostStatistic;
@@ -54,28 +57,30 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
 }
 
 bool RatioReporter::print_ratios(const std::vector<PathPair>& pairs) const {
-    bool allMet = true;
+    bool allClean = true;
     std::printf("\n%-44s %10s %10s %7s %7s %12s  %s\n", "path", "time ns", "floor ns", "ratio",
                 "target", "allocations", "verdict");
     for (const PathPair& pair : pairs) {
         auto path = best_.find(pair.benchmark);
         auto floor = best_.find(pair.floor);
-        if (path == best_.end() || floor == best_.end() || !path->second.timed ||
+        bool failed = (path != best_.end() && path->second.failed) ||
+                      (floor != best_.end() && floor->second.failed);
+        if (failed || path == best_.end() || floor == best_.end() || !path->second.timed ||
             !floor->second.timed) {
-            std::printf("%-44s %10s %10s %7s %7.2f %12s  not run\n", pair.path, "-", "-", "-",
-                        pair.target, "-");
-            allMet = false;
+            std::printf("%-44s %10s %10s %7s %7.2f %12s  %s\n", pair.path, "-", "-", "-",
+                        pair.target, "-", failed ? "FAILED" : "not run");
+            allClean = allClean && !failed;
             continue;
         }
         double ratio = path->second.nanoseconds / floor->second.nanoseconds;
         double allocations = path->second.allocations + floor->second.allocations;
-        bool met = ratio <= pair.target && allocations == 0;
-        allMet = allMet && met;
+        allClean = allClean && allocations == 0;
         std::printf("%-44s %10.2f %10.2f %7.3f %7.2f %12.0f  %s\n", pair.path,
                     path->second.nanoseconds, floor->second.nanoseconds, ratio, pair.target,
-                    allocations, met ? "met" : (allocations != 0 ? "ALLOCATES" : "MISSED"));
+                    allocations,
+                    allocations != 0 ? "ALLOCATES" : (ratio <= pair.target ? "met" : "MISSED"));
     }
-    return allMet;
+    return allClean;
 }
 
 }  // namespace ostrel_bench

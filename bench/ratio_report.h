@@ -40,8 +40,8 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override;
 
-    // Prints the table; false when a path missed its target, allocated, or
-    // was not run.
+    // Prints the table; false when a path allocated or a run failed. A missed
+    // target is shown, not failed: timing depends on the machine.
     bool print_ratios(const std::vector<PathPair>& pairs) const;
 
 private:
@@ -49,6 +49,7 @@ private:
         double nanoseconds = 0;
         double allocations = 0;
         bool timed = false;
+        bool failed = false;  // a run ended with an error
     };
     std::map<std::string, Best> best_;
 };

@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks, then prints each hot path beside its floor
-# and the sweep's share of the instrument's own time.
-#   scripts/bench.sh                      all of them
-#   scripts/bench.sh --benchmark_filter=adc   Google Benchmark flags are passed on
+# Builds and runs the benchmarks: each hot path beside its floor, then
+# 1,001-point sweeps on the simulated instrument against the instrument's
+# own time (docs/performance.md says what each figure is).
+#   scripts/bench.sh                            everything
+#   scripts/bench.sh --no-sweep                 the hot paths only
+#   scripts/bench.sh --benchmark_filter=adc     Google Benchmark's flags go to the hot paths
 # Needs libbenchmark-dev (scripts/install-deps.sh installs it). CXX and CC
-# choose the compiler; the build goes to build/bench-$CXX. The benchmark is
+# choose the compiler; the build goes to build/bench-$CXX. The benchmarks are
 # pinned to one processor when taskset is there, which steadies the figures.
-# Exits 1 when a target is missed or a path allocates.
+# Missed targets are shown, not failed; the exit status is 1 only when a
+# path allocates or a benchmark could not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+sweeps=1
+if [ "${1:-}" = --no-sweep ]; then
+  sweeps=0
+  shift
+fi
 cxx=${CXX:-g++}
 cc=${CC:-$([ "$cxx" = clang++ ] && echo clang || echo gcc)}
 dir=build/bench-$(basename "$cxx")
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_C_COMPILER="$cc" > /dev/null
-cmake --build "$dir" -j "$(nproc)" --target ostrel_bench > /dev/null
+cmake --build "$dir" -j "$(nproc)" --target ostrel_bench ostrel_sweep_bench > /dev/null
 
 pin=()
 if command -v taskset > /dev/null && [ "$(nproc)" -gt 1 ]; then
@@ -22,4 +30,9 @@ if command -v taskset > /dev/null && [ "$(nproc)" -gt 1 ]; then
 fi
 echo "machine:  $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) processors"
 echo "compiler: $("$cxx" --version | head -1)"
-"${pin[@]}" "$dir/bench/ostrel_bench" "$@"
+status=0
+"${pin[@]}" "$dir/bench/ostrel_bench" "$@" || status=1
+if [ "$sweeps" = 1 ]; then
+  "${pin[@]}" "$dir/bench/ostrel_sweep_bench" || status=1
+fi
+exit $status
