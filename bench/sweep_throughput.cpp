@@ -18,12 +18,16 @@
 //
 // Each argument is one sweep (speed code, settle delay in microseconds,
 // speed-up of simulated time); without arguments the three of
-// kDefaultSweeps. Exits 1 when a sweep could not be run.
+// kDefaultSweeps. Every allocation during a sweep is counted, the library's
+// and the simulated device's alike (the counter's operator new replaces the
+// shared libraries' too). Exits 1 when a sweep could not be run or
+// allocated; a missed target is shown, not failed.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "conversion_time.h"
 #include "ostrel.h"
 
@@ -50,6 +54,7 @@ struct SweepTimes {
     double instrument = 0;  // simulated microseconds
     double sweep = 0;
     double turnaround = 0;
+    long allocations = 0;   // made during the sweep, library and device alike
 };
 
 // The settle time that the start frame carries: whole 10 us steps up to
@@ -76,6 +81,7 @@ bool sweep(const SweepSettings& settings, SweepTimes* times) {
               OstrelSetADCSpeed(handle, settings.speedCode, OSTREL_ADC_BOTH) == OSTREL_OK;
 
     std::uint64_t turnaround = 0;
+    const long allocationsBefore = ostrel_test::global_allocations();
     const std::uint32_t begin = OstrelGetusTickCount();
     std::uint32_t resultIn = begin;
     for (long i = 0; ok && i < kPoints; ++i) {
@@ -105,6 +111,7 @@ bool sweep(const SweepSettings& settings, SweepTimes* times) {
         phase[static_cast<std::size_t>(i)] = OstrelADCResultTouVolts(second, 0, &range);
     }
     const std::uint32_t end = OstrelGetusTickCount();
+    times->allocations = ostrel_test::global_allocations() - allocationsBefore;
     OstrelClose(handle);
 
     times->instrument = static_cast<double>(kPoints) * pointUs;
@@ -138,20 +145,24 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\n%ld-point sweeps on the simulated instrument (times in simulated ms)\n", kPoints);
-    std::printf("%-6s %-8s %-9s %12s %10s %8s %7s %12s  %s\n", "speed", "settle", "speed-up",
-                "instrument", "sweep", "ratio", "target", "turnaround", "verdict");
-    bool allRan = true;
+    std::printf("%-6s %-8s %-9s %12s %10s %8s %7s %11s %12s  %s\n", "speed", "settle",
+                "speed-up", "instrument", "sweep", "ratio", "target", "turnaround",
+                "allocations", "verdict");
+    bool allClean = true;
     for (const SweepSettings& settings : sweeps) {
         SweepTimes times;
         if (!sweep(settings, &times)) {
-            allRan = false;
+            allClean = false;
             continue;
         }
         const double ratio = times.instrument / times.sweep;
-        std::printf("%-6d %-8u %-9g %12.1f %10.1f %8.4f %7.2f %11.3f%%  %s\n", settings.speedCode,
-                    carried_settle(settings.settleMicroseconds), settings.speedup,
-                    times.instrument / 1000, times.sweep / 1000, ratio, kTarget,
-                    100.0 * times.turnaround / times.sweep, ratio >= kTarget ? "met" : "MISSED");
+        allClean = allClean && times.allocations == 0;
+        std::printf("%-6d %-8u %-9g %12.1f %10.1f %8.4f %7.2f %10.3f%% %12ld  %s\n",
+                    settings.speedCode, carried_settle(settings.settleMicroseconds),
+                    settings.speedup, times.instrument / 1000, times.sweep / 1000, ratio, kTarget,
+                    100.0 * times.turnaround / times.sweep, times.allocations,
+                    times.allocations != 0 ? "ALLOCATES"
+                                           : (ratio >= kTarget ? "met" : "MISSED"));
     }
-    return allRan ? 0 : 1;
+    return allClean ? 0 : 1;
 }
