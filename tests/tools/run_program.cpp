@@ -1,0 +1,90 @@
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace tool_test {
+namespace {
+
+std::string temporary_file() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder != nullptr ? folder : "/tmp") + "/ostrel-tool-XXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());
+    if (fd >= 0) close(fd);
+    return buffer.data();
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> environment_for(const Environment& extra) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "OSTREL_SIM_", 11) != 0) entries.emplace_back(*entry);
+    }
+    Environment settings = {{"OSTREL_SIM_TIME", "instant"}};
+    settings.insert(settings.end(), extra.begin(), extra.end());
+    for (const auto& setting : settings) {
+        const std::string prefix = setting.first + "=";
+        for (auto it = entries.begin(); it != entries.end();) {
+            it = it->compare(0, prefix.size(), prefix) == 0 ? entries.erase(it) : it + 1;
+        }
+        entries.push_back(prefix + setting.second);
+    }
+    return entries;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    for (std::string& s : strings) result.push_back(&s[0]);
+    result.push_back(nullptr);
+    return result;
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& path, const std::vector<std::string>& arguments,
+                      const Environment& environment) {
+    const std::string outPath = temporary_file(), errPath = temporary_file();
+    std::vector<std::string> argv = {path};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> envp = environment_for(environment);
+    std::vector<char*> argvPointers = pointers(argv), envpPointers = pointers(envp);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_TRUNC, 0);
+    pid_t child = 0;
+    RunResult result;
+    if (posix_spawn(&child, path.c_str(), &actions, nullptr, argvPointers.data(),
+                    envpPointers.data()) == 0) {
+        int status = 0;
+        if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+            result.exitCode = WEXITSTATUS(status);
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = slurp(outPath);
+    result.err = slurp(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    return result;
+}
+
+}  // namespace tool_test

@@ -1,0 +1,46 @@
+// What one run of ostrel-sweep is asked to do, from its command line.
+#ifndef OSTREL_SWEEP_OPTIONS_H
+#define OSTREL_SWEEP_OPTIONS_H
+
+#include <cstdint>
+#include <string>
+
+namespace sweep {
+
+// Exit codes.
+constexpr int kExitDone = 0;
+constexpr int kExitBadInput = 2;
+constexpr int kExitNoInstrument = 3;
+constexpr int kExitSweepStopped = 4;
+constexpr int kExitNoPlot = 5;
+
+struct Options {
+    std::uint32_t startHz = 5000000;
+    std::uint32_t stopHz = 15000000;
+    std::uint32_t points = 101;
+    std::uint32_t referenceClockHz = 180000000;
+    int speedCode = 4;
+    std::uint32_t settleMicroseconds = 1000;
+    int selector = 3;  // 0 first ADC (magnitude), 2 second (phase), 3 both
+    int attenuation = 0;
+    std::uint32_t averages = 1;
+    std::uint32_t timeoutMilliseconds = 1000;
+    std::string plotPath;
+    double magnitudeMicrovoltsPerDb = -20000.0;
+    double phaseMicrovoltsPerDegree = -5000.0;
+};
+
+inline bool measures_magnitude(const Options& options) { return options.selector != 2; }
+inline bool measures_phase(const Options& options) { return options.selector != 0; }
+
+// Fills `options` from the command line. Returns -1 to go on, or the exit
+// code to stop with (0 after --help), having said why on stderr.
+int parse_command_line(int argc, char** argv, Options* options);
+
+// The frequency of point `index` (0 .. points-1): evenly spaced from start
+// to stop, to the nearest hertz.
+std::uint32_t point_frequency(const Options& options, std::uint32_t index);
+
+}  // namespace sweep
+
+#endif
