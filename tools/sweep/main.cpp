@@ -14,6 +14,12 @@
 
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kGnuplotHint = "install it and add its folder to PATH";
+#else
+constexpr const char* kGnuplotHint = "on Debian: apt-get install gnuplot-nox";
+#endif
+
 int fail(int exitCode, const std::string& message) {
     std::fprintf(stderr, "ostrel-sweep: %s\n", message.c_str());
     return exitCode;
@@ -27,8 +33,8 @@ int main(int argc, char** argv) {
     if (parsed >= 0) return parsed;
     if (!options.plotPath.empty() && !sweep::gnuplot_available()) {
         return fail(sweep::kExitNoPlot,
-                    "--plot needs gnuplot, which is not on PATH (on Debian: apt-get install "
-                    "gnuplot-nox); nothing was measured");
+                    std::string("--plot needs gnuplot, which is not on PATH (") + kGnuplotHint +
+                        "); nothing was measured");
     }
 
     std::int32_t error = 0;
