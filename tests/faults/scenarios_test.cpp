@@ -15,6 +15,15 @@ void print_report(const Scenario& scenario, const FaultReport& report) {
                 report.baselineCalls.write, report.baselineCalls.read, report.baselineAllocations);
 }
 
+// Prints the positions of every scenario together once all have run.
+class FaultTotal : public ::testing::Environment {
+public:
+    void TearDown() override {
+        std::printf("[ faults   ] %ld fault positions exercised in all\n", fault_positions_exercised());
+    }
+};
+const ::testing::Environment* const kFaultTotal = ::testing::AddGlobalTestEnvironment(new FaultTotal);
+
 FaultReport run(const Scenario& scenario) {
     FaultReport report = run_every_fault(scenario);
     print_report(scenario, report);
