@@ -133,7 +133,12 @@ ReplyKind instrument_next_reply(const Instrument& instrument, Micros now, Micros
         case ConversionState::Running:
             break;
     }
-    if (instrument.conversion.endsAt <= poll) return ReplyKind::Data;
+    // The result goes out as soon as it is ready: a read waiting for the
+    // next status reply gets the data reply the moment the conversion ends.
+    if (instrument.conversion.endsAt <= poll) {
+        *due = std::max(now, instrument.conversion.endsAt);
+        return ReplyKind::Data;
+    }
     return ReplyKind::Status;
 }
 

@@ -7,7 +7,8 @@
 // owes four replies. An ADC start frame begins a conversion that ends after
 // the settle delay it encodes plus the conversion time of its speed code
 // (conversion_time.h); until then every poll gets a status reply, and the
-// first poll at or after the end gets the data reply. A new start frame
+// data reply goes out the moment the conversion ends, without waiting for
+// the next poll's turn. A new start frame
 // abandons a running conversion. With nothing owed and no conversion
 // running there is no reply.
 #ifndef OSTREL_SIM_INSTRUMENT_H
