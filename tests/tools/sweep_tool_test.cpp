@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "run_program.h"
 
 namespace tool_test {
@@ -51,8 +53,10 @@ Csv parse_csv(const std::string& text) {
 
 long long number(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 0); }
 
+// Named after this process too: test runs of other builds on the same
+// machine share the temporary folder.
 std::string temporary_path(const std::string& name) {
-    const std::string path = testing::TempDir() + name;
+    const std::string path = testing::TempDir() + std::to_string(getpid()) + "_" + name;
     std::remove(path.c_str());
     return path;
 }
