@@ -35,8 +35,9 @@ if(NOT ostrel_version_number STREQUAL ostrel_version_expected
                       "spell the project version ${PROJECT_VERSION}")
 endif()
 
-# The Windows build installs a release folder of its own; it is not made yet.
+# The Windows build installs a release folder of its own.
 if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/InstallWindows.cmake)
   return()
 endif()
 

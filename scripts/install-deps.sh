@@ -7,7 +7,7 @@ set -euo pipefail
 
 native=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev gnuplot-nox)
 full=("${native[@]}" clang libclang-rt-14-dev llvm libbenchmark-dev
-      g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32)
+      g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32 lld)
 
 want=("${full[@]}")
 [ "${1:-}" = native ] && want=("${native[@]}")

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs the 32-bit Windows build as its release folder and uses it as a
+# Windows user would: checks what the folder holds and that both import
+# libraries carry exactly the DLL's exported names, then builds the consumer
+# with MinGW against libOstrel.dll.a and a caller of the Microsoft ABI
+# against Ostrel.lib, drops Ostrel.dll beside each (as a measuring program
+# has it) and runs them under wine with simulator\ on the DLL search path.
+#   check_release_folder.sh BUILD_DIR WORK_DIR MINGW_CC MINGW_NM CLANGXX LLD_LINK READOBJ
+set -euo pipefail
+build=$1 work=$2 mingw_cc=$3 mingw_nm=$4 clangxx=$5 lld_link=$6 readobj=$7
+here=$(cd "$(dirname "$0")" && pwd)
+release=$work/release
+
+rm -rf "$work"
+mkdir -p "$work/run"
+cmake --install "$build" --prefix "$release" >/dev/null
+
+echo "-- the folder holds what its README lists"
+expected="LICENSE.txt
+README.txt
+bin/Ostrel.dll
+include/VNADevice.h
+include/ostrel.h
+lib/Ostrel.lib
+lib/libOstrel.dll.a
+simulator/VNADLL.dll"
+found=$(cd "$release" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+if [ "$found" != "$expected" ]; then
+  diff <(echo "$expected") <(echo "$found") || true
+  exit 1
+fi
+
+echo "-- both import libraries name exactly the exports of Ostrel.dll"
+exports=$("$readobj" --coff-exports "$release/bin/Ostrel.dll" | sed -n 's/^ *Name: //p' | LC_ALL=C sort)
+[ "$(echo "$exports" | wc -l)" -eq 41 ]
+imports=$(echo "$exports" | sed 's/^/__imp_/')
+same_names() {  # same_names WHAT NAMES: NAMES must equal the exports
+  if [ "$2" != "$exports" ]; then
+    echo "$1:"; diff <(echo "$exports") <(echo "$2") || true
+    exit 1
+  fi
+}
+mingw_symbols=$("$mingw_nm" --defined-only "$release/lib/libOstrel.dll.a")
+same_names "libOstrel.dll.a, thunks" "$(awk '$2 == "T" { print $3 }' <<<"$mingw_symbols" | LC_ALL=C sort)"
+same_names "libOstrel.dll.a, __imp_ pointers" \
+  "$(awk '$2 == "I" && $3 ~ /^__imp_/ { print substr($3, 7) }' <<<"$mingw_symbols" | LC_ALL=C sort)"
+msvc_members=$("$readobj" "$release/lib/Ostrel.lib")
+[ "$(grep -c 'Format: COFF-import-file' <<<"$msvc_members")" -eq 41 ]
+[ "$(grep -c 'Name type: name$' <<<"$msvc_members")" -eq 41 ]  # looked up as they are
+msvc_symbols=$(sed -n 's/^Symbol: //p' <<<"$msvc_members" | LC_ALL=C sort)
+same_names "Ostrel.lib, thunks" "$(grep -v '^__imp_' <<<"$msvc_symbols")"
+[ "$(grep '^__imp_' <<<"$msvc_symbols")" = "$(LC_ALL=C sort <<<"$imports")" ]
+
+echo "-- programs linked through each import library run on the simulated instrument"
+"$mingw_cc" -std=c99 -Wall -Wextra -Wpedantic -Werror -I "$release/include" \
+  "$here/project/consumer.c" -L "$release/lib" -lOstrel -o "$work/run/consumer_mingw.exe"
+"$clangxx" --target=i686-pc-windows-msvc -ffreestanding -fno-exceptions -fno-rtti -std=c++17 \
+  -Wall -Wextra -Wpedantic -Werror -I "$release/include" \
+  -c "$here/no_crt_consumer.cpp" -o "$work/no_crt_consumer.obj"
+"$lld_link" /nologo /machine:x86 /subsystem:console /nodefaultlib /entry:consumer_entry \
+  /out:"$work/run/consumer_msvc.exe" "$work/no_crt_consumer.obj" "$release/lib/Ostrel.lib"
+cp "$release/bin/Ostrel.dll" "$work/run/"
+export WINEDEBUG=-all WINEPATH="Z:${release//\//\\}\\simulator"
+wine "$work/run/consumer_mingw.exe"
+wine "$work/run/consumer_msvc.exe" || { echo "consumer_msvc.exe: failed checks $?"; exit 1; }
