@@ -10,6 +10,7 @@ set -euo pipefail
 build=$1 work=$2 mingw_cc=$3 mingw_nm=$4 clangxx=$5 lld_link=$6 readobj=$7
 here=$(cd "$(dirname "$0")" && pwd)
 release=$work/release
+fail() { echo "$*" >&2; exit 1; }
 
 rm -rf "$work"
 mkdir -p "$work/run"
@@ -25,31 +26,30 @@ lib/Ostrel.lib
 lib/libOstrel.dll.a
 simulator/VNADLL.dll"
 found=$(cd "$release" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
-if [ "$found" != "$expected" ]; then
-  diff <(echo "$expected") <(echo "$found") || true
-  exit 1
-fi
+[ "$found" = "$expected" ] || { diff <(echo "$expected") <(echo "$found") || true; fail "other files"; }
 
 echo "-- both import libraries name exactly the exports of Ostrel.dll"
-exports=$("$readobj" --coff-exports "$release/bin/Ostrel.dll" | sed -n 's/^ *Name: //p' | LC_ALL=C sort)
-[ "$(echo "$exports" | wc -l)" -eq 41 ]
-imports=$(echo "$exports" | sed 's/^/__imp_/')
-same_names() {  # same_names WHAT NAMES: NAMES must equal the exports
-  if [ "$2" != "$exports" ]; then
-    echo "$1:"; diff <(echo "$exports") <(echo "$2") || true
-    exit 1
-  fi
+same_names() {  # same_names WHAT NAMES: NAMES, one a line, must be the exports
+  [ "$2" = "$exports" ] || { diff <(echo "$exports") <(echo "$2") || true; fail "$1"; }
 }
+exports=$("$readobj" --coff-exports "$release/bin/Ostrel.dll" | sed -n 's/^ *Name: //p' | LC_ALL=C sort)
+[ "$(wc -l <<<"$exports")" -eq 41 ] || fail "Ostrel.dll exports $(wc -l <<<"$exports") names"
+
 mingw_symbols=$("$mingw_nm" --defined-only "$release/lib/libOstrel.dll.a")
-same_names "libOstrel.dll.a, thunks" "$(awk '$2 == "T" { print $3 }' <<<"$mingw_symbols" | LC_ALL=C sort)"
-same_names "libOstrel.dll.a, __imp_ pointers" \
+same_names "libOstrel.dll.a: thunks" \
+  "$(awk '$2 == "T" { print $3 }' <<<"$mingw_symbols" | LC_ALL=C sort)"
+same_names "libOstrel.dll.a: __imp_ pointers" \
   "$(awk '$2 == "I" && $3 ~ /^__imp_/ { print substr($3, 7) }' <<<"$mingw_symbols" | LC_ALL=C sort)"
+
+# Ostrel.lib holds one short import member a name; "Name type: name" means
+# the loader is asked for the symbol's name exactly as it stands.
 msvc_members=$("$readobj" "$release/lib/Ostrel.lib")
-[ "$(grep -c 'Format: COFF-import-file' <<<"$msvc_members")" -eq 41 ]
-[ "$(grep -c 'Name type: name$' <<<"$msvc_members")" -eq 41 ]  # looked up as they are
-msvc_symbols=$(sed -n 's/^Symbol: //p' <<<"$msvc_members" | LC_ALL=C sort)
-same_names "Ostrel.lib, thunks" "$(grep -v '^__imp_' <<<"$msvc_symbols")"
-[ "$(grep '^__imp_' <<<"$msvc_symbols")" = "$(LC_ALL=C sort <<<"$imports")" ]
+[ "$(grep -c '^Name type: name$' <<<"$msvc_members")" -eq 41 ] \
+  || fail "Ostrel.lib: not 41 members imported by their names as they stand"
+msvc_symbols=$(sed -n 's/^Symbol: //p' <<<"$msvc_members")
+same_names "Ostrel.lib: thunks" "$(grep -v '^__imp_' <<<"$msvc_symbols" | LC_ALL=C sort)"
+same_names "Ostrel.lib: __imp_ pointers" \
+  "$(sed -n 's/^__imp_//p' <<<"$msvc_symbols" | LC_ALL=C sort)"
 
 echo "-- programs linked through each import library run on the simulated instrument"
 "$mingw_cc" -std=c99 -Wall -Wextra -Wpedantic -Werror -I "$release/include" \
@@ -62,4 +62,4 @@ echo "-- programs linked through each import library run on the simulated instru
 cp "$release/bin/Ostrel.dll" "$work/run/"
 export WINEDEBUG=-all WINEPATH="Z:${release//\//\\}\\simulator"
 wine "$work/run/consumer_mingw.exe"
-wine "$work/run/consumer_msvc.exe" || { echo "consumer_msvc.exe: failed checks $?"; exit 1; }
+wine "$work/run/consumer_msvc.exe" || fail "consumer_msvc.exe: failed checks (bits) $?"
