@@ -3,6 +3,7 @@
 # measuring program (cmake/release-README.txt, installed as README.txt, is
 # their guide):
 #   bin/Ostrel.dll              the library
+#   bin/ostrel-sweep.exe        the sweep tool (when CLI11 is there to build it)
 #   lib/libOstrel.dll.a         import library for MinGW
 #   lib/Ostrel.lib              import library for Microsoft's linker and lld-link
 #   include/ostrel.h, VNADevice.h
@@ -32,6 +33,11 @@ add_custom_target(ostrel_import_libraries ALL
 install(FILES $<TARGET_FILE:ostrel> DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${OSTREL_IMPORT_LIBRARY_DIR}/libOstrel.dll.a ${OSTREL_IMPORT_LIBRARY_DIR}/Ostrel.lib
         DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES $<TARGET_FILE:ostrel_sim_vnadll> DESTINATION simulator)
+# The tool is a caller like any other: it finds Ostrel.dll beside itself.
+if(TARGET ostrel-sweep)
+  install(FILES $<TARGET_FILE:ostrel-sweep> DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/include/ostrel.h
               ${PROJECT_SOURCE_DIR}/device_library/VNADevice.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

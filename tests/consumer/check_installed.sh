@@ -2,10 +2,11 @@
 # Installs a build of Ostrel into a fresh prefix, moves the prefix elsewhere
 # (nothing installed may name the place it was installed to), and builds and
 # runs the consumer program in project/ against it: through the CMake package
-# and through pkg-config.
-#   check_installed.sh BUILD_DIR WORK_DIR C_COMPILER CXX_COMPILER
+# and through pkg-config; and runs the installed sweep tool when the build
+# has it (HAVE_SWEEP 1).
+#   check_installed.sh BUILD_DIR WORK_DIR HAVE_SWEEP C_COMPILER CXX_COMPILER
 set -euo pipefail
-build=$1 work=$2 cc=$3 cxx=$4
+build=$1 work=$2 have_sweep=$3 cc=$4 cxx=$5
 here=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$work"
@@ -28,3 +29,9 @@ PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name ostrel.pc)")
 "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror "$here/project/consumer.c" \
       $(pkg-config --cflags --libs ostrel) -o "$work/consumer_pkgconfig"
 LD_LIBRARY_PATH=$(pkg-config --variable=libdir ostrel) "$work/consumer_pkgconfig"
+
+if [ "$have_sweep" = 1 ]; then
+  echo "-- ostrel-sweep from the installed tree"
+  points=$("$prefix/bin/ostrel-sweep" --start 9M --stop 11M --points 3 | tail -n +2 | wc -l)
+  [ "$points" -eq 3 ] || { echo "ostrel-sweep: $points points of 3" >&2; exit 1; }
+fi

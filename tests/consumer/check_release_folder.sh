@@ -4,10 +4,12 @@
 # libraries carry exactly the DLL's exported names, then builds the consumer
 # with MinGW against libOstrel.dll.a and a caller of the Microsoft ABI
 # against Ostrel.lib, drops Ostrel.dll beside each (as a measuring program
-# has it) and runs them under wine with simulator\ on the DLL search path.
-#   check_release_folder.sh BUILD_DIR WORK_DIR MINGW_CC MINGW_NM CLANGXX LLD_LINK READOBJ
+# has it) and runs them, and the sweep tool, under wine with simulator\ on
+# the DLL search path, as the folder's README says.
+#   check_release_folder.sh BUILD_DIR WORK_DIR HAVE_SWEEP MINGW_CC MINGW_NM CLANGXX LLD_LINK READOBJ
+# HAVE_SWEEP is 1 when the build has the sweep tool.
 set -euo pipefail
-build=$1 work=$2 mingw_cc=$3 mingw_nm=$4 clangxx=$5 lld_link=$6 readobj=$7
+build=$1 work=$2 have_sweep=$3 mingw_cc=$4 mingw_nm=$5 clangxx=$6 lld_link=$7 readobj=$8
 here=$(cd "$(dirname "$0")" && pwd)
 release=$work/release
 fail() { echo "$*" >&2; exit 1; }
@@ -20,11 +22,13 @@ echo "-- the folder holds what its README lists"
 expected="LICENSE.txt
 README.txt
 bin/Ostrel.dll
+$([ "$have_sweep" = 1 ] && echo bin/ostrel-sweep.exe)
 include/VNADevice.h
 include/ostrel.h
 lib/Ostrel.lib
 lib/libOstrel.dll.a
 simulator/VNADLL.dll"
+expected=$(grep . <<<"$expected")
 found=$(cd "$release" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$found" = "$expected" ] || { diff <(echo "$expected") <(echo "$found") || true; fail "other files"; }
 
@@ -63,3 +67,7 @@ cp "$release/bin/Ostrel.dll" "$work/run/"
 export WINEDEBUG=-all WINEPATH="Z:${release//\//\\}\\simulator"
 wine "$work/run/consumer_mingw.exe"
 wine "$work/run/consumer_msvc.exe" || fail "consumer_msvc.exe: failed checks (bits) $?"
+if [ "$have_sweep" = 1 ]; then
+  points=$(wine "$release/bin/ostrel-sweep.exe" --start 9M --stop 11M --points 3 | tail -n +2 | wc -l)
+  [ "$points" -eq 3 ] || fail "ostrel-sweep.exe: $points points of 3"
+fi
