@@ -10,25 +10,7 @@
 #   simulator/VNADLL.dll        the simulated instrument, kept apart: beside a
 #                               measuring program belongs the instrument's own
 #   README.txt, LICENSE.txt
-# Both import libraries are written from the built DLL's export table
-# (cmake/ImportLibraries.cmake). The one the MinGW linker writes itself is
-# not installed: it puts a second underscore before the decorated names
-# (__OstrelOpen@16), and a MinGW caller's _OstrelOpen@16 finds nothing in it.
-find_program(OSTREL_READOBJ NAMES llvm-readobj llvm-readobj-14 REQUIRED)
-find_program(OSTREL_LLD_LINK NAMES lld-link lld-link-14 REQUIRED)
-
-set(OSTREL_IMPORT_LIBRARY_DIR ${PROJECT_BINARY_DIR}/import_libraries)
-add_custom_command(
-  OUTPUT ${OSTREL_IMPORT_LIBRARY_DIR}/libOstrel.dll.a ${OSTREL_IMPORT_LIBRARY_DIR}/Ostrel.lib
-  COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:ostrel> -DOUT=${OSTREL_IMPORT_LIBRARY_DIR}
-          -DREADOBJ=${OSTREL_READOBJ} -DDLLTOOL=${OSTREL_DLLTOOL} -DLLD_LINK=${OSTREL_LLD_LINK}
-          -P ${PROJECT_SOURCE_DIR}/cmake/ImportLibraries.cmake
-  DEPENDS ostrel ${PROJECT_SOURCE_DIR}/cmake/ImportLibraries.cmake
-  COMMENT "Import libraries of Ostrel.dll from its export table"
-  VERBATIM)
-add_custom_target(ostrel_import_libraries ALL
-  DEPENDS ${OSTREL_IMPORT_LIBRARY_DIR}/libOstrel.dll.a ${OSTREL_IMPORT_LIBRARY_DIR}/Ostrel.lib)
-
+# The import libraries are those of cmake/WindowsImportLibraries.cmake.
 # The DLL alone: install(TARGETS) would bring the linker's import library too.
 install(FILES $<TARGET_FILE:ostrel> DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${OSTREL_IMPORT_LIBRARY_DIR}/libOstrel.dll.a ${OSTREL_IMPORT_LIBRARY_DIR}/Ostrel.lib
