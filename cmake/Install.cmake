@@ -19,6 +19,7 @@
 #                                          it beside itself
 #   lib/cmake/Ostrel/                      find_package(Ostrel 3 CONFIG REQUIRED)
 #   lib/pkgconfig/ostrel.pc                pkg-config --cflags --libs ostrel
+#   bin/ostrel-sweep                       the sweep tool (when CLI11 is there)
 #   share/doc/Ostrel/LICENSE
 # Nothing installed names the prefix: the package and ostrel.pc find their
 # files relative to where they lie, so an installed tree can be moved.
@@ -57,6 +58,12 @@ install(TARGETS ostrel ostrel_static ostrel_sim EXPORT OstrelTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         INCLUDES DESTINATION ${OSTREL_INSTALL_HEADERDIR})
+
+# The sweep tool finds the libraries in the prefix's own library folder.
+if(TARGET ostrel-sweep)
+  set_target_properties(ostrel-sweep PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+  install(TARGETS ostrel-sweep RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 install(EXPORT OstrelTargets NAMESPACE Ostrel:: DESTINATION ${OSTREL_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/OstrelConfigVersion.cmake
