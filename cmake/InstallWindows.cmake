@@ -11,6 +11,7 @@
 #                               measuring program belongs the instrument's own
 #   README.txt, LICENSE.txt
 # The import libraries are those of cmake/WindowsImportLibraries.cmake.
+
 # The DLL alone: install(TARGETS) would bring the linker's import library too.
 install(FILES $<TARGET_FILE:ostrel> DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${OSTREL_IMPORT_LIBRARY_DIR}/libOstrel.dll.a ${OSTREL_IMPORT_LIBRARY_DIR}/Ostrel.lib
