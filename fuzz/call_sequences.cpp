@@ -17,17 +17,19 @@
 #include "allocation_faults.h"
 #include "input_reader.h"
 #include "ostrel.h"
+#include "out_parameters.h"
 #include "test_clock.h"
 #include "test_device.h"
 
 namespace {
 
 using ostrel_fuzz::InputReader;
+using ostrel_test::kUnset;
+using ostrel_test::Outs;
 using ostrel_test::TestDevice;
 
 constexpr int kSlots = 4;
 constexpr int kMaxSteps = 512;
-constexpr std::uint32_t kUnset = 0xA5A5A5A5u;
 
 InputReader* g_input = nullptr;
 
@@ -84,19 +86,6 @@ void prepare_next_device(InputReader& in) {
 }
 
 // ---- The caller's side --------------------------------------------------
-
-struct Outs {
-    std::uint32_t timeStamp = kUnset;
-    std::uint32_t first = kUnset;
-    std::uint32_t second = kUnset;
-    std::int32_t value = static_cast<std::int32_t>(kUnset);
-    std::int32_t width = static_cast<std::int32_t>(kUnset);
-
-    bool untouched() const {
-        return timeStamp == kUnset && first == kUnset && second == kUnset &&
-               value == static_cast<std::int32_t>(kUnset) && width == static_cast<std::int32_t>(kUnset);
-    }
-};
 
 struct Instruments {
     VNADeviceHelper* slots[kSlots] = {};  // a closed handle stays here, stale

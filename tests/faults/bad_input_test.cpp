@@ -11,25 +11,10 @@
 
 #include "allocation_faults.h"
 #include "fixture.h"
+#include "out_parameters.h"
 
 namespace ostrel_test {
 namespace {
-
-constexpr std::uint32_t kUnset = 0xA5A5A5A5u;
-
-// Every out-parameter an instrument function can be given.
-struct Outs {
-    std::uint32_t timeStamp = kUnset;
-    std::uint32_t first = kUnset;
-    std::uint32_t second = kUnset;
-    std::int32_t value = static_cast<std::int32_t>(kUnset);
-    std::int32_t width = static_cast<std::int32_t>(kUnset);
-
-    bool untouched() const {
-        return timeStamp == kUnset && first == kUnset && second == kUnset &&
-               value == static_cast<std::int32_t>(kUnset) && width == static_cast<std::int32_t>(kUnset);
-    }
-};
 
 struct InstrumentCall {
     std::string name;
