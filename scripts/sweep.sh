@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Ostrel and its sweep tool, then sweeps the simulated instrument's
 # device under test (a band-pass filter at 10 MHz unless OSTREL_SIM_DUT and
-# friends say otherwise, see the README): a CSV excerpt here, the whole CSV
+# friends say otherwise, see docs/simulator.md): a CSV excerpt here, the whole CSV
 # in out/sweep.csv and the plot in out/sweep.png. Arguments go to
 # ostrel-sweep after these defaults and override them (ostrel-sweep --help).
 set -euo pipefail

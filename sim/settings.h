@@ -1,5 +1,5 @@
 // The simulator's settings, read from the environment when a device is
-// constructed (the variables are listed in settings.cpp and the README).
+// constructed (the variables are listed in settings.cpp and docs/simulator.md).
 #ifndef OSTREL_SIM_SETTINGS_H
 #define OSTREL_SIM_SETTINGS_H
 

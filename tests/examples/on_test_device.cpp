@@ -1,4 +1,4 @@
-// Runs the README's measuring loop against the test device: before the
+// Runs the interface reference's measuring loop against the test device: before the
 // example's main, every test device is set to answer each ADC start frame
 // with a reply carrying one result word, and the test clock to advance, so
 // that a missing reply ends in a time-out instead of a hang. A DDS load
