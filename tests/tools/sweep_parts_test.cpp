@@ -4,7 +4,7 @@
 
 #include "csv.h"
 #include "frequency.h"
-#include "measure.h"
+#include "loop_input.h"
 #include "options.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "measure.h"
+#include "loop_input.h"
 #include "options.h"
 
 namespace sweep {

@@ -1,12 +1,13 @@
 // ostrel-sweep: a frequency sweep through the library's public interface.
-// See --help, and measure.h for the measuring loop.
+// See --help, and measure/sweep_loop.h for the measuring loop.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "csv.h"
-#include "frequency.h"
-#include "measure.h"
+#include "failure_message.h"
+#include "loop_input.h"
+#include "measure/sweep_loop.h"
 #include "options.h"
 #include "ostrel.h"
 #include "plot.h"
@@ -48,9 +49,9 @@ int main(int argc, char** argv) {
     std::fputs(sweep::csv_header(options).c_str(), stdout);
     std::vector<sweep::PointResult> points;
     sweep::Progress progress(options.points);
-    sweep::Failure failure;
-    const bool complete = sweep::run_sweep(
-        instrument, options,
+    measure::Failure failure;
+    const bool complete = measure::run_sweep_loop(
+        instrument, sweep::loop_settings(options), sweep::planned_points(options),
         [&](const sweep::PointResult& point) {
             // Whole lines only, flushed at once: a sweep that stops leaves
             // every row before it complete.
@@ -58,8 +59,9 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             points.push_back(point);
             progress.show(point.index + 1, point.frequencyHz);
+            return true;
         },
-        &failure);
+        nullptr, &failure);
     progress.clear();
     OstrelClose(instrument);
     if (!complete) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "measure.h"
+#include "loop_input.h"
 #include "options.h"
 
 namespace sweep {

@@ -1,0 +1,35 @@
+#include "failure_message.h"
+
+#include "frequency.h"
+
+namespace sweep {
+
+std::string describe_failure(const measure::Failure& failure, const Options& options) {
+    std::string meaning;
+    switch (failure.code) {
+        case OSTREL_DEVICE_ERROR:
+            meaning = failure.call == "OstrelGetADCResult"
+                          ? "no reading within " + std::to_string(options.timeoutMilliseconds) +
+                                " ms, a failed read, or the device not usable"
+                          : "the device failed";
+            break;
+        case OSTREL_BAD_SELECTOR: meaning = "the reply lacks the second ADC's word"; break;
+        case OSTREL_BAD_HANDLE: meaning = "the handle was refused"; break;
+        default: meaning = "an unexpected result"; break;
+    }
+    std::string where;
+    if (failure.beforeFirstPoint) {
+        where = "before the first point";
+    } else {
+        where = "at point " + std::to_string(failure.index + 1) + " of " +
+                std::to_string(options.points) + " (" + format_frequency(failure.frequencyHz) + ")";
+        if (failure.reading != 0) {
+            where += ", reading " + std::to_string(failure.reading) + " of " +
+                     std::to_string(options.averages);
+        }
+    }
+    return "the sweep stopped " + where + ": " + failure.call + " returned " +
+           std::to_string(failure.code) + " (" + meaning + ")";
+}
+
+}  // namespace sweep

@@ -1,0 +1,24 @@
+// What the measuring loop is given for a run of ostrel-sweep: its settings
+// and the points, from the command line's options.
+#ifndef OSTREL_SWEEP_LOOP_INPUT_H
+#define OSTREL_SWEEP_LOOP_INPUT_H
+
+#include <vector>
+
+#include "measure/sweep_loop.h"
+#include "options.h"
+
+namespace sweep {
+
+using measure::AdcPoint;
+using measure::PointResult;
+
+measure::LoopSettings loop_settings(const Options& options);
+
+// Every point, evenly spaced from start to stop, with its tuning word at
+// the reference clock.
+std::vector<measure::PlannedPoint> planned_points(const Options& options);
+
+}  // namespace sweep
+
+#endif
