@@ -5,8 +5,18 @@
 #include "conversion_time.h"
 #include "device_under_test.h"
 #include "protocol.h"
+#include "reflection_bridge.h"
 
 namespace sim {
+namespace {
+
+// What reaches the detectors at `frequencyHz`, relative to the incident wave.
+Response path_response(const Settings& settings, double frequencyHz) {
+    if (settings.path == SignalPath::Reflection) return reflection_response(settings, frequencyHz);
+    return dut_response(settings.dut, frequencyHz);
+}
+
+}  // namespace
 
 double tuning_word_frequency(std::uint32_t tuningWord, double referenceClockHz) {
     return static_cast<double>(tuningWord) * referenceClockHz / 4294967296.0;
@@ -15,7 +25,7 @@ double tuning_word_frequency(std::uint32_t tuningWord, double referenceClockHz) 
 double detector_level_db(const Settings& settings, const Snapshot& snapshot) {
     if (powered_down(snapshot.firstControl)) return -HUGE_VAL;
     const double frequency = tuning_word_frequency(snapshot.firstTuningWord, settings.referenceClockHz);
-    return dut_response(settings.dut, frequency).gainDb - kAttenuationStepDb * snapshot.attenuation;
+    return path_response(settings, frequency).gainDb - kAttenuationStepDb * snapshot.attenuation;
 }
 
 std::uint32_t word_for_microvolts(double microvolts) {
@@ -41,7 +51,7 @@ Reading measure(const Settings& settings, const Snapshot& snapshot, int speedCod
     if (phaseUsable) {
         const double frequency =
             tuning_word_frequency(snapshot.firstTuningWord, settings.referenceClockHz);
-        phase = dut_response(settings.dut, frequency).phaseDeg +
+        phase = path_response(settings, frequency).phaseDeg +
                 kDegreesPerPhaseCode *
                     (phase_code(snapshot.firstControl) - phase_code(snapshot.secondControl)) +
                 (snapshot.synced ? 0.0 : unsyncedPhaseDeg);

@@ -3,10 +3,12 @@
 // The first ADC reads the magnitude detector, the second the phase
 // detector. Both detectors' outputs fall as their quantity rises:
 //   magnitude  -20 mV per dB of the level at the detector (0 V at 0 dB),
-//              the level being the device under test's gain minus 10 dB
-//              per attenuator step; the detector bottoms out at -80 dB
-//   phase      -5 mV per degree of the phase of the device under test's
-//              output against the second DDS, the reference (-180..180)
+//              the level being the device under test's gain (on the
+//              reflection path: the bridge's reading, reflection_bridge.h)
+//              minus 10 dB per attenuator step; the detector bottoms out at
+//              -80 dB
+//   phase      -5 mV per degree of the phase of that wave against the
+//              second DDS, the reference (-180..180)
 // The converters span -1.25 V to +1.25 V, so levels above +62.5 dB read as
 // above the range and levels below -62.5 dB (a powered-down first DDS
 // included) as below it. The phase detector needs a signal of at least

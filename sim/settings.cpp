@@ -1,6 +1,15 @@
 // Settings from the environment. Every variable is optional:
 //
-//   OSTREL_SIM_DUT             bandpass (default), lowpass, highpass or thru
+//   OSTREL_SIM_PATH            transmission (default) or reflection
+//   OSTREL_SIM_DUT             on the transmission path bandpass (default),
+//                              lowpass, highpass or thru; on the reflection
+//                              path open, short, load (50 ohm), series-rlc
+//                              (default), parallel-rlc or resistor
+//   OSTREL_SIM_DUT_R           resistance of the one-port in ohm (50)
+//   OSTREL_SIM_DUT_L           inductance of the RLC one-ports in henry (1e-6)
+//   OSTREL_SIM_DUT_C           capacitance of the RLC one-ports in farad (250e-12)
+//   OSTREL_SIM_BRIDGE          1 (default): the reflection path's bridge and
+//                              cable fixture; 0: an ideal bridge
 //   OSTREL_SIM_DUT_FREQ        centre or corner frequency in Hz (10e6)
 //   OSTREL_SIM_DUT_Q           quality factor of each band-pass section (5)
 //   OSTREL_SIM_DUT_STAGES      identical sections in cascade, 1..8 (2)
@@ -120,17 +129,50 @@ void read_time_scale(Reader& reader, Settings& settings) {
     }
 }
 
+// The path, and the device under test among the two-ports of the
+// transmission path and the one-ports of the reflection path; a device
+// that does not fit the path is refused.
+void read_devices(Reader& reader, Settings& settings) {
+    static const char* const kPathNames[] = {"transmission", "reflection", nullptr};
+    if (reader.choice("OSTREL_SIM_PATH", kPathNames) == 1) settings.path = SignalPath::Reflection;
+
+    static const char* const kDutNames[] = {"bandpass", "lowpass",     "highpass",     "thru",
+                                            "open",     "short",       "load",         "series-rlc",
+                                            "parallel-rlc", "resistor", nullptr};
+    static const DutKind kTwoPorts[] = {DutKind::BandPass, DutKind::LowPass, DutKind::HighPass,
+                                        DutKind::Thru};
+    static const OnePortKind kOnePorts[] = {OnePortKind::Open,      OnePortKind::Short,
+                                            OnePortKind::Load,      OnePortKind::SeriesRlc,
+                                            OnePortKind::ParallelRlc, OnePortKind::Resistor};
+    constexpr int kFirstOnePort = 4;
+    const int dut = reader.choice("OSTREL_SIM_DUT", kDutNames);
+    const bool reflection = settings.path == SignalPath::Reflection;
+    if (dut >= kFirstOnePort && !reflection) {
+        reader.fail("OSTREL_SIM_DUT", kDutNames[dut],
+                    "is a one-port device, measured on OSTREL_SIM_PATH=reflection");
+    } else if (dut >= 0 && dut < kFirstOnePort && reflection) {
+        reader.fail("OSTREL_SIM_DUT", kDutNames[dut],
+                    "is a two-port device, measured on OSTREL_SIM_PATH=transmission");
+    } else if (dut >= kFirstOnePort) {
+        settings.onePort.kind = kOnePorts[dut - kFirstOnePort];
+    } else if (dut >= 0) {
+        settings.dut.kind = kTwoPorts[dut];
+    }
+    reader.number("OSTREL_SIM_DUT_R", 0.0, 1e9, &settings.onePort.resistanceOhm);
+    reader.number("OSTREL_SIM_DUT_L", 1e-15, 1e3, &settings.onePort.inductanceHenry);
+    reader.number("OSTREL_SIM_DUT_C", 1e-18, 1e3, &settings.onePort.capacitanceFarad);
+    long bridge = 1;
+    reader.whole("OSTREL_SIM_BRIDGE", 0, 1, &bridge);
+    settings.bridgeFixture = bridge != 0;
+}
+
 }  // namespace
 
 Settings settings_from_environment() {
     Settings settings;
     Reader reader(settings);
 
-    static const char* const kDutNames[] = {"bandpass", "lowpass", "highpass", "thru", nullptr};
-    static const DutKind kDutKinds[] = {DutKind::BandPass, DutKind::LowPass, DutKind::HighPass,
-                                        DutKind::Thru};
-    const int dut = reader.choice("OSTREL_SIM_DUT", kDutNames);
-    if (dut >= 0) settings.dut.kind = kDutKinds[dut];
+    read_devices(reader, settings);
     reader.number("OSTREL_SIM_DUT_FREQ", 1.0, 1e10, &settings.dut.frequencyHz);
     reader.number("OSTREL_SIM_DUT_Q", 0.1, 1e4, &settings.dut.q);
     long stages = settings.dut.stages;

@@ -22,6 +22,22 @@ struct DutSettings {
     double delayNs = 0.0;
 };
 
+// What the detectors see: the wave through a two-port device under test
+// (transmission), or the wave a bridge returns from a one-port device under
+// test (reflection).
+enum class SignalPath { Transmission, Reflection };
+
+enum class OnePortKind { Open, Short, Load, SeriesRlc, ParallelRlc, Resistor };
+
+// The one-port device under test of the reflection path. The series and
+// parallel RLC use all three values, the resistor only `resistanceOhm`.
+struct OnePortSettings {
+    OnePortKind kind = OnePortKind::SeriesRlc;
+    double resistanceOhm = 50.0;
+    double inductanceHenry = 1e-6;
+    double capacitanceFarad = 250e-12;
+};
+
 // A fault that strikes call number `atCall` (counting from 1; 0 never) and
 // every call with probability `probability`.
 struct FaultRule {
@@ -31,6 +47,11 @@ struct FaultRule {
 
 struct Settings {
     DutSettings dut;
+    SignalPath path = SignalPath::Transmission;
+    OnePortSettings onePort;
+    // The reflection path's bridge and cable (reflection_bridge.h); false
+    // puts the device under test straight at an ideal bridge.
+    bool bridgeFixture = true;
     double referenceClockHz = 180e6;
     std::uint64_t seed = 1;
     double noiseMicrovolts = 200.0;  // rms, at the slowest speed code
