@@ -43,6 +43,17 @@ const char* alike_pair(const Named values[3], double tolerance, const char** oth
     return nullptr;
 }
 
+// Empty when the standards' own reflections differ, so that their readings
+// can tell the terms apart.
+std::string check_definitions(const ReflectionStandards& actual) {
+    const Named truth[3] = {{"open", actual.open}, {"short", actual.shorted}, {"load", actual.load}};
+    const char* other = nullptr;
+    if (const char* first = alike_pair(truth, kAlikeTolerance, &other)) {
+        return std::string("the ") + first + " and the " + other + " standards are defined alike";
+    }
+    return "";
+}
+
 }  // namespace
 
 Complex raw_reflection(const OnePortErrorTerms& terms, Complex actual) {
@@ -63,10 +74,9 @@ std::string solve_one_port_terms(const ReflectionStandards& readings, OnePortErr
             return std::string("the ") + standard.name + " reads out of the detectors' range";
         }
     }
+    const std::string definitions = check_definitions(actual);
+    if (!definitions.empty()) return definitions;
     const char* other = nullptr;
-    if (const char* first = alike_pair(truth, kAlikeTolerance, &other)) {
-        return std::string("the ") + first + " and the " + other + " standards are defined alike";
-    }
     double largest = 0.0;
     for (const Named& standard : read) largest = std::max(largest, std::abs(standard.value));
     if (const char* first = alike_pair(read, kAlikeTolerance * largest, &other)) {
@@ -109,6 +119,8 @@ std::string solve_one_port_calibration(const std::vector<double>& frequenciesHz,
         return "the standards were read at " + std::to_string(readings.size()) + " points, not " +
                std::to_string(frequenciesHz.size());
     }
+    const std::string definitions = check_definitions(actual);
+    if (!definitions.empty()) return definitions;
     std::vector<OnePortErrorTerms> solved(readings.size());
     for (std::size_t i = 0; i < readings.size(); ++i) {
         const std::string why = solve_one_port_terms(readings[i], &solved[i], actual);

@@ -13,13 +13,15 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 using measure::Complex;
 using measure::OnePortErrorTerms;
 using measure::ReflectionStandards;
 
 Complex random_within(std::mt19937_64& random, double radius) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    return std::polar(radius * std::sqrt(unit(random)), 2 * M_PI * unit(random));
+    return std::polar(radius * std::sqrt(unit(random)), 2 * kPi * unit(random));
 }
 
 ReflectionStandards readings_of(const OnePortErrorTerms& terms, const ReflectionStandards& actual) {
@@ -36,7 +38,7 @@ TEST(OnePortCalibration, RecoversRandomErrorBoxesAndCorrectsRandomLoads) {
     const ReflectionStandards ideal;
     ReflectionStandards real;
     real.open = std::polar(0.995, -0.08);  // a little fringing capacitance
-    real.shorted = std::polar(0.99, M_PI + 0.05);
+    real.shorted = std::polar(0.99, kPi + 0.05);
     real.load = Complex(0.01, -0.005);
     std::mt19937_64 random(15);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -48,7 +50,7 @@ TEST(OnePortCalibration, RecoversRandomErrorBoxesAndCorrectsRandomLoads) {
             OnePortErrorTerms terms;
             terms.directivity = random_within(random, 0.3);
             terms.sourceMatch = random_within(random, 0.4);
-            terms.tracking = std::polar(0.05 + 0.95 * unit(random), 2 * M_PI * unit(random));
+            terms.tracking = std::polar(0.05 + 0.95 * unit(random), 2 * kPi * unit(random));
             truth.push_back(terms);
             frequencies.push_back(1e6 + 1e5 * i);
             readings.push_back(readings_of(terms, actual));
@@ -93,7 +95,7 @@ TEST(OnePortCalibration, RefusesSetsThatGiveNoTerms) {
         {openTwice, {}, "at 3500000 Hz the open and the short read alike"},
         {loadAsShort, {}, "at 3500000 Hz the short and the load read alike"},
         {outOfRange, {}, "at 3500000 Hz the load reads out of the detectors' range"},
-        {good, twoOpens, "at 3500000 Hz the open and the short standards are defined alike"},
+        {good, twoOpens, "the open and the short standards are defined alike"},
     };
     for (const Case& c : cases) {
         std::vector<OnePortErrorTerms> solved(1);
