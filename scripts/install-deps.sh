@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build and test Ostrel.
 #   scripts/install-deps.sh          everything (native, sanitizers, fuzzing,
-#                                    benchmarks, the Windows build and wine)
+#                                    benchmarks, the Windows build and wine,
+#                                    the Python package's build and tests)
 #   scripts/install-deps.sh native   only what the native build and the sweep need
 set -euo pipefail
 
 native=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev gnuplot-nox)
 full=("${native[@]}" clang libclang-rt-14-dev llvm libbenchmark-dev
-      g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32 lld)
+      g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32 lld
+      python3-pip python3-venv python3-setuptools python3-wheel python3-numpy
+      python3-pytest python3-matplotlib)
 
 want=("${full[@]}")
 [ "${1:-}" = native ] && want=("${native[@]}")

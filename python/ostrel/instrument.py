@@ -1,0 +1,213 @@
+"""The instrument as a Python object."""
+
+from __future__ import annotations
+
+import ctypes
+import threading
+from dataclasses import dataclass
+from typing import Optional
+
+from . import lowlevel as ll
+from .errors import BadHandleError, check, error_for
+
+#: The synthesisers' reference clock of the instrument (and of the simulator).
+DEFAULT_REFERENCE_CLOCK_HZ = 180_000_000
+
+
+@dataclass(frozen=True)
+class AdcReading:
+    """One ADC's reading: the raw word, and its decoding. Out of range
+    (`range` -1 below, +1 above), `counts` and `microvolts` are 0 and the
+    RF value of the reading is NaN, never a number that looks valid."""
+
+    word: int
+    counts: int
+    microvolts: int
+    range: int
+
+
+@dataclass(frozen=True)
+class Reading:
+    """A reading of both detectors at the frequency last set."""
+
+    frequency_hz: int
+    magnitude: AdcReading
+    phase: AdcReading
+
+
+def _decode(word: int) -> AdcReading:
+    flag = ctypes.c_int32()
+    counts = ll.OstrelADCResultToCounts(word, 0, ctypes.byref(flag))
+    microvolts = ll.OstrelADCResultTouVolts(word, 0, ctypes.byref(flag))
+    return AdcReading(word, counts, microvolts, flag.value)
+
+
+class Instrument:
+    """An instrument reached through the library.
+
+    Use it as a context manager, which opens it and closes it again::
+
+        with ostrel.Instrument() as vna:
+            vna.reset()
+            print(vna.read())
+
+    or call `open()` and `close()` yourself; closing twice is harmless. A
+    call that the library answers with a result code other than 0 raises
+    the matching `OstrelError` subclass. Calls on one instrument are
+    serialised, so it may be shared between threads.
+    """
+
+    def __init__(self, reference_clock_hz: int = DEFAULT_REFERENCE_CLOCK_HZ,
+                 open: bool = False) -> None:
+        self.reference_clock_hz = int(reference_clock_hz)
+        self._handle: Optional[ctypes._Pointer] = None  # type: ignore[name-defined]
+        self._lock = threading.RLock()
+        self._tuning_word = 0
+        self._attenuation = 0
+        self._speed = 4
+        if open:
+            self.open()
+
+    # ---- opening and closing ---------------------------------------------
+
+    @property
+    def is_open(self) -> bool:
+        return self._handle is not None
+
+    def open(self) -> "Instrument":
+        """Opens the instrument (nothing happens if it is open already).
+        Raises NotOpenedError when the library cannot open one."""
+        with self._lock:
+            if self._handle is None:
+                error = ctypes.c_int32(-1)
+                handle = ll.OstrelOpen(0, 0, 0, ctypes.byref(error))
+                if not handle:
+                    code = error.value if error.value != 0 else ll.Result.NOT_OPENED
+                    raise error_for(code, "OstrelOpen",
+                                    "no instrument (is the device library beside the "
+                                    "library, the instrument connected and powered?)")
+                self._handle = handle
+        return self
+
+    def close(self) -> None:
+        """Closes the instrument. Closing a closed instrument does nothing."""
+        with self._lock:
+            handle, self._handle = self._handle, None
+            if handle is not None:
+                check(ll.OstrelClose(handle), "OstrelClose")
+
+    def __enter__(self) -> "Instrument":
+        return self.open()
+
+    def __exit__(self, *exc_info: object) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        # An instrument dropped without close() is closed, so no record
+        # outlives the object that owns it.
+        try:
+            if self._handle is not None:
+                ll.OstrelClose(self._handle)
+                self._handle = None
+        except Exception:
+            pass
+
+    def __repr__(self) -> str:
+        state = "open" if self.is_open else "closed"
+        return f"<ostrel.Instrument {state}, reference clock {self.reference_clock_hz} Hz>"
+
+    @property
+    def handle(self) -> "ctypes._Pointer":  # type: ignore[name-defined]
+        """The library handle, for calls through `ostrel.lowlevel`.
+        Raises BadHandleError when the instrument is closed."""
+        if self._handle is None:
+            raise BadHandleError(ll.Result.BAD_HANDLE, "Instrument", "the instrument is closed")
+        return self._handle
+
+    # ---- settings -----------------------------------------------------------
+
+    def reset(self) -> None:
+        """Resets and synchronises the two synthesisers."""
+        with self._lock:
+            check(ll.OstrelResetDDS(self.handle), "OstrelResetDDS")
+
+    def tuning_word(self, frequency_hz: float) -> int:
+        """The synthesisers' tuning word nearest below `frequency_hz`."""
+        return ll.OstrelFreqToTW(self.reference_clock_hz, _hertz(frequency_hz))
+
+    def set_frequency(self, frequency_hz: float) -> int:
+        """Loads both synthesisers with the tuning word of `frequency_hz` (the
+        second is the phase detector's reference) and returns the frequency
+        they really produce, in Hz."""
+        word = self.tuning_word(frequency_hz)
+        with self._lock:
+            check(ll.OstrelSetDDS(self.handle, word, 0, 0, word, 0, 0, None), "OstrelSetDDS")
+            self._tuning_word = word
+        return ll.OstrelTWToFreq(self.reference_clock_hz, word)
+
+    @property
+    def frequency_hz(self) -> int:
+        """The frequency the synthesisers were last loaded with."""
+        return ll.OstrelTWToFreq(self.reference_clock_hz, self._tuning_word)
+
+    def set_attenuation(self, code: int) -> None:
+        """Sets the step attenuator to `code` (0..7)."""
+        if not 0 <= int(code) <= 7:
+            raise ValueError(f"attenuation code {code} is outside 0..7")
+        with self._lock:
+            check(ll.OstrelSetAtten(self.handle, int(code)), "OstrelSetAtten")
+            self._attenuation = int(code)
+
+    @property
+    def attenuation(self) -> int:
+        """The attenuation code last set."""
+        return self._attenuation
+
+    def set_speed(self, code: int, selector: int = ll.ADC_BOTH) -> None:
+        """Sets the ADCs' speed code (0..31; higher is slower and quieter)
+        for the ADC `selector` picks (both by default)."""
+        if not 0 <= int(code) <= 31:
+            raise ValueError(f"speed code {code} is outside 0..31")
+        with self._lock:
+            check(ll.OstrelSetADCSpeed(self.handle, int(code), int(selector)), "OstrelSetADCSpeed")
+            self._speed = int(code)
+
+    # ---- readings -------------------------------------------------------------
+
+    def read_words(self, settle_us: int = 1000, timeout_ms: int = 1000,
+                   averages: int = 1) -> list:
+        """Starts conversions of both ADCs at the frequency set and returns
+        the raw (magnitude, phase) words of `averages` readings."""
+        if averages < 1:
+            raise ValueError("averages must be at least 1")
+        handle = self.handle
+        first, second = ctypes.c_uint32(), ctypes.c_uint32()
+        stamp = ctypes.c_uint32()
+        words = []
+        with self._lock:
+            check(ll.OstrelStartADC(handle, 0, int(settle_us), 0, None, ll.ADC_BOTH),
+                  "OstrelStartADC")
+            for reading in range(1, averages + 1):
+                # Every reading but the last restarts the next conversion;
+                # the last leaves none running.
+                restart = ctypes.pointer(stamp) if reading < averages else ll.TIMESTAMP_SPECIAL
+                check(ll.OstrelGetADCResult(handle, int(timeout_ms) * 1000, ctypes.byref(first),
+                                            32, None, 0, int(settle_us), restart, ll.ADC_BOTH,
+                                            ctypes.byref(second)),
+                      "OstrelGetADCResult")
+                words.append((first.value, second.value))
+        return words
+
+    def read(self, settle_us: int = 1000, timeout_ms: int = 1000) -> Reading:
+        """One reading of both detectors at the frequency set: the raw words,
+        counts, microvolts and range flags."""
+        (magnitude_word, phase_word), = self.read_words(settle_us, timeout_ms)
+        return Reading(self.frequency_hz, _decode(magnitude_word), _decode(phase_word))
+
+
+def _hertz(value: float) -> int:
+    hertz = int(round(float(value)))
+    if not 0 <= hertz <= 0xFFFFFFFF:
+        raise ValueError(f"frequency {value} Hz is outside 0..4294967295 Hz")
+    return hertz
+
