@@ -27,7 +27,6 @@ function(ostrel_add_vnadll target)
   add_library(${target} SHARED ${ARGN}
     ${PROJECT_SOURCE_DIR}/device_library/windows/vnadll_exports.cpp
     ${OSTREL_VNADLL_DEF})
-  target_include_directories(${target} PRIVATE
-    ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/device_library)
+  target_link_libraries(${target} PRIVATE ostrel_device_library_headers)
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME VNADLL)
 endfunction()

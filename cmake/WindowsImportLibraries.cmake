@@ -25,6 +25,5 @@ add_custom_command(
 add_custom_target(ostrel_import_libraries ALL DEPENDS ${OSTREL_IMPORT_LIBRARIES})
 
 add_library(ostrel_import INTERFACE)
-target_include_directories(ostrel_import INTERFACE ${OSTREL_PUBLIC_INCLUDE_DIRS})
-target_link_libraries(ostrel_import INTERFACE ${OSTREL_IMPORT_LIBRARY_DIR}/libOstrel.dll.a)
+target_link_libraries(ostrel_import INTERFACE ostrel_headers ${OSTREL_IMPORT_LIBRARY_DIR}/libOstrel.dll.a)
 add_dependencies(ostrel_import ostrel_import_libraries)

@@ -4,9 +4,9 @@
 #include "adc/adc_start.h"
 #include "link/clock.h"
 #include "link/device_link.h"
-#include "link/frames.h"
 #include "link/record.h"
 #include "link/reply_wait.h"
+#include "protocol/frames.h"
 
 namespace {
 
@@ -40,9 +40,7 @@ extern "C" OSTREL_API int32_t OSTREL_CALL OstrelGetADCResult(
 
     const bool restart = timeStamp != OSTREL_TIMESTAMP_SPECIAL;
     if (!record->replyValid) {
-        if (record->device == nullptr || ostrel::device_state(record->device) != 1) {
-            return OSTREL_DEVICE_ERROR;
-        }
+        if (!ostrel::device_usable(record)) return OSTREL_DEVICE_ERROR;
         // The moment the wait begins; what a failed wait leaves behind.
         if (restart && timeStamp != nullptr) *timeStamp = ostrel::clock_read();
         const int32_t waited = ostrel::reply_wait(record, timeout, ostrel::WaitKind::Ordinary);

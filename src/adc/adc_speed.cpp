@@ -1,7 +1,7 @@
 // The two kept ADC speed codes: set and read by ADC selector. A code is kept
 // whole; only its low five bits reach the instrument, in the next start frame.
-#include "link/frames.h"
 #include "link/record.h"
+#include "protocol/frames.h"
 
 extern "C" {
 

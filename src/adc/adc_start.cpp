@@ -5,8 +5,8 @@
 
 #include "link/clock.h"
 #include "link/device_link.h"
-#include "link/frames.h"
 #include "link/record.h"
+#include "protocol/frames.h"
 
 namespace ostrel {
 
@@ -16,10 +16,7 @@ int32_t adc_start(VNADeviceHelper* record, std::uint32_t delay, std::uint32_t* t
     if (!build_adc_start_frame(&frame, delay, selector, record->adcSpeed)) {
         return OSTREL_BAD_SELECTOR;
     }
-    if (record->device == nullptr ||
-        !device_write(record->device, &frame, kCommandFrameLength)) {
-        return OSTREL_DEVICE_ERROR;
-    }
+    if (!device_send(record, &frame, kCommandFrameLength)) return OSTREL_DEVICE_ERROR;
     // The next result must come from a reply to this start, not an older one.
     record->replyValid = 0;
     if (time_stamp_wanted(timeStamp)) *timeStamp = clock_read();
@@ -48,8 +45,7 @@ OSTREL_API int32_t OSTREL_CALL OstrelRaiseADCnCS(VNADeviceHelper* handle, uint32
     }
     // Taken before the send, and kept whether or not the send succeeds.
     if (ostrel::time_stamp_wanted(timeStamp)) *timeStamp = ostrel::clock_read();
-    if (record->device == nullptr ||
-        !ostrel::device_write(record->device, &frame, ostrel::kCommandFrameLength)) {
+    if (!ostrel::device_send(record, &frame, ostrel::kCommandFrameLength)) {
         return OSTREL_DEVICE_ERROR;
     }
     return OSTREL_OK;

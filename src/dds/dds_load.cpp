@@ -1,9 +1,9 @@
 // Loading both synthesisers: OstrelSetDDS builds the DDS load frame in the
 // record and sends it; OstrelDDSFQ_UD sends the kept frame again.
-#include "dds/dds_send.h"
 #include "link/clock.h"
-#include "link/frames.h"
+#include "link/device_link.h"
 #include "link/record.h"
+#include "protocol/frames.h"
 
 namespace {
 
@@ -11,7 +11,9 @@ namespace {
 // reading through timeStamp when it is not null. A failed send writes no
 // time stamp.
 int32_t send_and_stamp(VNADeviceHelper* record, uint32_t* timeStamp) {
-    if (!ostrel::send_dds_frame(record)) return OSTREL_DEVICE_ERROR;
+    if (!ostrel::device_send(record, &record->ddsFrame, ostrel::kCommandFrameLength)) {
+        return OSTREL_DEVICE_ERROR;
+    }
     if (timeStamp != nullptr) *timeStamp = ostrel::clock_read();
     return OSTREL_OK;
 }

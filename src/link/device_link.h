@@ -1,21 +1,37 @@
-// The library's one door to the device library: every exchange with the
-// instrument goes through these calls, so that the platform's way of reaching
-// VNADevice's members is decided here alone.
+// The library's one door to the device: every exchange with the instrument
+// goes through these calls, so that what makes a device usable and what a
+// record without a device means are decided here alone.
 #ifndef OSTREL_LINK_DEVICE_LINK_H
 #define OSTREL_LINK_DEVICE_LINK_H
 
-#include "VNADevice.h"
+#include "device_calls/device_calls.h"
+#include "ostrel.h"
 
 namespace ostrel {
 
-// Constructs a VNADevice in storage of VNA_DEVICE_STORAGE_BYTES bytes.
-VNADevice* device_construct(void* storage);
-// Runs the VNADevice's destructor; the caller releases the storage.
-void device_destroy(VNADevice* device);
+// The one state in which the device takes frames and gives replies.
+constexpr int kDeviceUsableState = 1;
 
-int device_state(VNADevice* device);
-bool device_read(VNADevice* device, _VNA_RXBUFFER* buffer);
-bool device_write(VNADevice* device, _VNA_TXBUFFER* frame, int length);
+// Constructs a VNADevice in storage the record allocated.
+inline VNADevice* device_construct(void* storage) { return vnadevice_construct(storage); }
+// Runs the VNADevice's destructor; the record releases the storage.
+inline void device_destroy(VNADevice* device) { vnadevice_destroy(device); }
+
+// The record has a device, and the device, asked now, says it is usable.
+inline bool device_usable(VNADeviceHelper* record) {
+    return record->device != nullptr && vnadevice_get_state(record->device) == kDeviceUsableState;
+}
+
+// Writes the first `length` bytes of frame. A record without a device has
+// nowhere to send it: that counts as a failed send.
+inline bool device_send(VNADeviceHelper* record, _VNA_TXBUFFER* frame, int length) {
+    return record->device != nullptr && vnadevice_write(record->device, frame, length);
+}
+
+// Reads one reply frame into buffer; a record without a device reads none.
+inline bool device_receive(VNADeviceHelper* record, _VNA_RXBUFFER* buffer) {
+    return record->device != nullptr && vnadevice_read(record->device, buffer);
+}
 
 }  // namespace ostrel
 

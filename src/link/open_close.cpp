@@ -28,8 +28,7 @@ OSTREL_API VNADeviceHelper* OSTREL_CALL OstrelOpen(uint32_t, uint32_t, uint32_t,
     VNADeviceHelper* record = new (storage) VNADeviceHelper();
     // A record that could not join the live set would fail every handle
     // check, so it is refused like one without a device.
-    if (record->device == nullptr || !ostrel::live_records_contains(record) ||
-        ostrel::device_state(record->device) != 1) {
+    if (!ostrel::live_records_contains(record) || !ostrel::device_usable(record)) {
         release_record(record);
         return open_failed(errorCode);
     }

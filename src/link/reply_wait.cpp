@@ -4,7 +4,7 @@
 
 #include "link/clock.h"
 #include "link/device_link.h"
-#include "link/frames.h"
+#include "protocol/frames.h"
 
 namespace ostrel {
 
@@ -12,7 +12,7 @@ int32_t reply_wait(VNADeviceHelper* record, std::uint32_t timeout, WaitKind kind
     const std::uint32_t start = clock_read();
     _VNA_RXBUFFER scratch;
     for (;;) {
-        if (!device_read(record->device, &scratch)) return OSTREL_DEVICE_ERROR;
+        if (!device_receive(record, &scratch)) return OSTREL_DEVICE_ERROR;
         if (reply_has_data(&scratch)) {
             std::memcpy(record->reply.bytes, scratch.bytes, sizeof scratch.bytes);
             record->replyValid = 1;

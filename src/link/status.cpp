@@ -8,8 +8,6 @@ extern "C" OSTREL_API int32_t OSTREL_CALL OstrelStatus(VNADeviceHelper* handle, 
     VNADeviceHelper* record = ostrel::checked_record(handle);
     if (record == nullptr) return OSTREL_BAD_HANDLE;
     if (record->replyValid) return OSTREL_OK;
-    if (record->device == nullptr || ostrel::device_state(record->device) != 1) {
-        return OSTREL_DEVICE_ERROR;
-    }
+    if (!ostrel::device_usable(record)) return OSTREL_DEVICE_ERROR;
     return ostrel::reply_wait(record, timeout, ostrel::WaitKind::StatusPoll);
 }

@@ -10,8 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "link/frames.h"
 #include "ostrel.h"
+#include "protocol/frames.h"
 #include "start_line.h"
 #include "threaded_device.h"
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "export_list.h"
-#include "link/frames.h"
 #include "ostrel.h"
 #include "pe_tables.h"
+#include "protocol/frames.h"
 #include "test_device.h"
 
 // The record's constructor and destructor are thiscall; GCC warns about

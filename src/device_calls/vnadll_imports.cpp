@@ -5,7 +5,7 @@
 // which take the object as their first stack argument. They are declared
 // here as free functions bound to those names, and reached through the
 // import library built from device_library/VNADLL.def.
-#include "link/device_link.h"
+#include "device_calls/device_calls.h"
 
 #define OSTREL_IMPORTED_AS(name) __asm__("\"" name "\"")
 
@@ -31,15 +31,15 @@ bool __stdcall vnadll_write(VNADevice* device, _VNA_TXBUFFER* buffer, int length
 
 namespace ostrel {
 
-VNADevice* device_construct(void* storage) { return vnadll_construct(storage); }
+VNADevice* vnadevice_construct(void* storage) { return vnadll_construct(storage); }
 
-void device_destroy(VNADevice* device) { vnadll_destroy(device); }
+void vnadevice_destroy(VNADevice* device) { vnadll_destroy(device); }
 
-int device_state(VNADevice* device) { return vnadll_get_state(device); }
+int vnadevice_get_state(VNADevice* device) { return vnadll_get_state(device); }
 
-bool device_read(VNADevice* device, _VNA_RXBUFFER* buffer) { return vnadll_read(device, buffer); }
+bool vnadevice_read(VNADevice* device, _VNA_RXBUFFER* buffer) { return vnadll_read(device, buffer); }
 
-bool device_write(VNADevice* device, _VNA_TXBUFFER* frame, int length) {
+bool vnadevice_write(VNADevice* device, _VNA_TXBUFFER* frame, int length) {
     return vnadll_write(device, frame, length);
 }
 

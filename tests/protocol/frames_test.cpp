@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "link/frames.h"
+#include "protocol/frames.h"
 
 namespace ostrel {
 namespace {

@@ -6,8 +6,8 @@
 //   attenuator frame tag 0x5A, 6 bytes, command 0x20
 //   reply frame      255 bytes: flags in byte 1 (0x20 data ready), result
 //                    word count in byte 4, result words at bytes 5 and 9
-#ifndef OSTREL_LINK_FRAMES_H
-#define OSTREL_LINK_FRAMES_H
+#ifndef OSTREL_PROTOCOL_FRAMES_H
+#define OSTREL_PROTOCOL_FRAMES_H
 
 #include <cstdint>
 #include <cstring>
