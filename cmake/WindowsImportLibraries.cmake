@@ -2,7 +2,7 @@
 # ostrel_import, in-tree Ostrel::ostrel, with the headers and
 # libOstrel.dll.a. Both import libraries, libOstrel.dll.a for MinGW and
 # Ostrel.lib for Microsoft's linker and lld-link, are written from the built
-# DLL's export table (cmake/ImportLibraries.cmake) into
+# DLL's export table (cmake/scripts/ImportLibraries.cmake) into
 # OSTREL_IMPORT_LIBRARY_DIR. The one the MinGW linker writes itself is of no
 # use to a caller: it puts a second underscore before the decorated names
 # (__OstrelOpen@16), and a caller's _OstrelOpen@16 finds nothing in it.
@@ -18,8 +18,8 @@ add_custom_command(
   OUTPUT ${OSTREL_IMPORT_LIBRARIES}
   COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:ostrel> -DOUT=${OSTREL_IMPORT_LIBRARY_DIR}
           -DREADOBJ=${OSTREL_READOBJ} -DDLLTOOL=${OSTREL_DLLTOOL} -DLLD_LINK=${OSTREL_LLD_LINK}
-          -P ${PROJECT_SOURCE_DIR}/cmake/ImportLibraries.cmake
-  DEPENDS ostrel ${PROJECT_SOURCE_DIR}/cmake/ImportLibraries.cmake
+          -P ${PROJECT_SOURCE_DIR}/cmake/scripts/ImportLibraries.cmake
+  DEPENDS ostrel ${PROJECT_SOURCE_DIR}/cmake/scripts/ImportLibraries.cmake
   COMMENT "Import libraries of Ostrel.dll from its export table"
   VERBATIM)
 add_custom_target(ostrel_import_libraries ALL DEPENDS ${OSTREL_IMPORT_LIBRARIES})

@@ -3,10 +3,10 @@
 #   cmake -DREFERENCE=<docs/reference.md> -DEXPORTS=<ostrel.exports> -P reference_lists_exports.cmake
 cmake_minimum_required(VERSION 3.25)
 file(READ "${REFERENCE}" reference)
-file(STRINGS "${EXPORTS}" entries REGEX "^[0-9]+[ \t]+Ostrel")
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ExportList.cmake)
+ostrel_read_export_list("${EXPORTS}" list)
 set(missing "")
-foreach(entry IN LISTS entries)
-  string(REGEX MATCH "Ostrel[A-Za-z_]+" name "${entry}")
+foreach(name IN LISTS list_FUNCTIONS)
   string(FIND "${reference}" "`${name}`" position)
   if(position EQUAL -1)
     string(APPEND missing " ${name}")

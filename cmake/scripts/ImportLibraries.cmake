@@ -5,7 +5,7 @@
 # Each imports by name: a caller's reference to _OstrelOpen@16 (or
 # __imp__OstrelOpen@16) is looked up in Ostrel.dll as "_OstrelOpen@16".
 #   cmake -DDLL=Ostrel.dll -DOUT=dir -DREADOBJ=llvm-readobj -DDLLTOOL=dlltool
-#         -DLLD_LINK=lld-link -P ImportLibraries.cmake
+#         -DLLD_LINK=lld-link -P cmake/scripts/ImportLibraries.cmake
 get_filename_component(dll_name ${DLL} NAME)
 get_filename_component(stem ${DLL} NAME_WE)
 
