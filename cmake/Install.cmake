@@ -14,9 +14,10 @@
 #   include/ostrel/ostrel.h, VNADevice.h   #include <ostrel.h>
 #   lib/libostrel.so.3.0.1, .so.3, .so     Ostrel::ostrel
 #   lib/libostrel.a                        Ostrel::ostrel_static
-#   lib/libostrelsim.so                    the simulated instrument, the device
-#                                          library both link; libostrel.so finds
-#                                          it beside itself
+#   lib/libostreldevice.so                 the device library both link: the
+#                                          simulated instrument, until a backend
+#                                          for the real one takes its place;
+#                                          libostrel.so finds it beside itself
 #   lib/cmake/Ostrel/                      find_package(Ostrel 3 CONFIG REQUIRED)
 #   lib/pkgconfig/ostrel.pc                pkg-config --cflags --libs ostrel
 #   bin/ostrel-sweep                       the sweep tool (when CLI11 is there)
@@ -52,7 +53,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/ostrel.h
         DESTINATION ${OSTREL_INSTALL_HEADERDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The simulated instrument is in the package too: libostrel.so needs it.
+# The device library is in the package too, the simulated instrument in its
+# place: libostrel.so needs it.
 install(TARGETS ostrel ostrel_static ostrel_sim EXPORT OstrelTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -77,14 +79,6 @@ file(RELATIVE_PATH OSTREL_PKGCONFIG_TO_PREFIX
      /prefix/${OSTREL_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" OSTREL_PKGCONFIG_TO_PREFIX "${OSTREL_PKGCONFIG_TO_PREFIX}")
 # Static linking needs the device library and the C++ runtime as well.
-if(TARGET ${OSTREL_DEVICE_LIBRARY})
-  get_target_property(device_library_name ${OSTREL_DEVICE_LIBRARY} OUTPUT_NAME)
-  if(NOT device_library_name)
-    set(device_library_name ${OSTREL_DEVICE_LIBRARY})
-  endif()
-  set(OSTREL_PKGCONFIG_PRIVATE_LIBS "-l${device_library_name} -lstdc++")
-else()
-  set(OSTREL_PKGCONFIG_PRIVATE_LIBS "${OSTREL_DEVICE_LIBRARY} -lstdc++")
-endif()
+set(OSTREL_PKGCONFIG_PRIVATE_LIBS "-l${OSTREL_DEVICE_LIBRARY_NAME} -lstdc++")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/ostrel.pc.in ${PROJECT_BINARY_DIR}/ostrel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/ostrel.pc DESTINATION ${OSTREL_INSTALL_PKGCONFIGDIR})
