@@ -13,6 +13,15 @@ namespace {
 constexpr std::uint64_t kNoiseStream = 1;
 constexpr std::uint64_t kAlignmentStream = 3;
 
+// On the reflection path each one-port draws its own noise at one seed: a
+// calibration's standards and the device measured after them are separate
+// measurements, and noise common to all of them would be calibrated out as
+// if the bridge had made it.
+std::uint64_t noise_stream(const Settings& settings) {
+    if (settings.path != SignalPath::Reflection) return kNoiseStream;
+    return kNoiseStream + 16 * (1 + static_cast<std::uint64_t>(settings.onePort.kind));
+}
+
 Snapshot snapshot_of(const Instrument& instrument) {
     Snapshot snapshot;
     snapshot.firstTuningWord = instrument.firstTuningWord;
@@ -107,7 +116,7 @@ FrameKind receive_frame(Instrument& instrument, const unsigned char* bytes, int 
 void instrument_init(Instrument& instrument, const Settings& settings) {
     instrument = Instrument();
     instrument.settings = settings;
-    instrument.noise = random_from_seed(settings.seed, kNoiseStream);
+    instrument.noise = random_from_seed(settings.seed, noise_stream(settings));
     Random alignment = random_from_seed(settings.seed, kAlignmentStream);
     instrument.unsyncedPhaseDeg = 360.0 * random_uniform(alignment) - 180.0;
 }

@@ -59,10 +59,6 @@ protected:
     // by the simulated detectors' slopes (-20 mV per dB, -5 mV per degree).
     Sweep sweep(const std::string& dut) {
         set("OSTREL_SIM_DUT", dut);
-        // Each sweep its own noise, as on a real instrument: with one seed
-        // for all of them every sweep would draw the same noise, which the
-        // calibration would then take out as if it were the bridge's.
-        set("OSTREL_SIM_SEED", std::to_string(++sweeps_));
         std::int32_t error = 0;
         VNADeviceHelper* instrument = OstrelOpen(0, 0, 0, &error);
         EXPECT_NE(instrument, nullptr) << error;
@@ -131,7 +127,6 @@ protected:
     }
 
     std::vector<measure::PlannedPoint> plan_;
-    int sweeps_ = 0;
 };
 
 TEST_F(ReflectionOnSim, CalibrationRemovesTheFixtureWithoutNoise) {
@@ -146,13 +141,14 @@ TEST_F(ReflectionOnSim, CalibrationRemovesTheFixtureWithoutNoise) {
 }
 
 // The simulator's default noise: 200 uV rms at speed code 0, so 800 uV at
-// the sweep's code 4, 0.04 dB and 0.16 degrees on each reading. Through the
-// standards' readings and the RLC's own that is about 0.06 dB and 0.25
-// degrees rms on the corrected S11 where it is least (-12 dB at the
-// resonance); over 119 points the worst is some three times that. The
-// limits are five times it: 0.3 dB and 1.5 degrees (twenty sets of seeds
-// gave 0.11 to 0.18 dB and 0.50 to 0.81 degrees at worst, and the
-// resistance at the resonance within 0.18 ohm).
+// the sweep's code 4, 0.04 dB and 0.16 degrees on each reading (each
+// one-port draws its own). Through the standards' readings and the RLC's
+// own that is about 0.06 dB and 0.25 degrees rms on the corrected S11 where
+// it is least (-12 dB at the resonance); over 119 points the worst is some
+// three times that. The limits are 0.3 dB and 1.5 degrees: seeds 1 to 200
+// gave at worst 0.25 dB and 1.09 degrees (0.15 dB and 0.62 degrees on
+// average), the resonance always at the nearest point and the resistance
+// there within 0.31 ohm.
 TEST_F(ReflectionOnSim, CalibrationRemovesTheFixtureWithDefaultNoise) {
     set("OSTREL_SIM_NOISE", "200");
     Sweep raw;
