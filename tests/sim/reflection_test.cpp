@@ -135,6 +135,19 @@ TEST_F(SimReflection, TheFixtureIsAThreeTermErrorBoxWithinTheDetectorsRange) {
     EXPECT_GT(worstOpenErrorDb, 1.0);
 }
 
+// Each one-port draws noise of its own at one seed, as separate
+// measurements would: otherwise a calibration would take the noise out.
+TEST_F(SimReflection, EachOnePortDrawsItsOwnNoise) {
+    const Complex openExact = measure("open", 20e6).reading;
+    const Complex shortExact = measure("short", 20e6).reading;
+    set("OSTREL_SIM_NOISE", "200");
+    const Complex openNoisy = measure("open", 20e6).reading;
+    EXPECT_EQ(measure("open", 20e6).reading, openNoisy) << "the same device, the same noise";
+    const Complex openError = openNoisy / openExact, shortError = measure("short", 20e6).reading / shortExact;
+    EXPECT_GT(std::abs(openError - 1.0), 1e-4);
+    EXPECT_GT(std::abs(openError - shortError), 1e-4);
+}
+
 TEST_F(SimReflection, SettingsChooseThePathAndTheOnePort) {
     set("OSTREL_SIM_DUT", "parallel-rlc");
     set("OSTREL_SIM_DUT_R", "75");
