@@ -1,0 +1,31 @@
+// The CSV of a sweep: a header, then one line a point.
+//
+// Columns: frequency_hz (what the synthesisers produce), planned_hz,
+// tuning_word, s21_db, s21_deg (calibrated when the sweep is),
+// group_delay_ns, then for each converter read adcN_word (the last raw
+// result word), adcN_counts, adcN_uv (means over the point's readings within
+// the range), adcN_range (-1 below, 0 within, +1 above), then dds_us,
+// start_us and done_us (clock readings). A value that could not be measured
+// is written "nan".
+#ifndef OSTREL_MEASURE_CSV_FORMAT_H
+#define OSTREL_MEASURE_CSV_FORMAT_H
+
+#include <string>
+
+#include "measure/sweep_loop.h"
+#include "measure/trace.h"
+
+namespace measure {
+
+// `selector`: which converters the sweep read (OSTREL_ADC_FIRST, _SECOND
+// or _BOTH).
+std::string csv_header(int selector);
+
+// The row of `point`, whose RF values are the trace's at point.index (its
+// group delay included, so the row of a point is whole once the next point
+// is in the trace, or the sweep has ended).
+std::string csv_row(int selector, const PointResult& point, const Trace& trace);
+
+}  // namespace measure
+
+#endif

@@ -1,0 +1,32 @@
+// Touchstone files (version 1.1) of a two-port sweep.
+//
+// The option line is "# HZ S <format> R 50": frequencies in hertz, then at
+// each frequency S11, S21, S12, S22 as pairs in the format (DB: dB and
+// degrees; MA: magnitude and degrees; RI: real and imaginary part). Only
+// S21 is measured: S11, S12 and S22 are written as zero (in DB a magnitude
+// of -300 dB, which reads back as zero) and a comment says so. A point
+// without a whole S21 (a converter out of its range) has no value a file
+// could hold: it is left out, with a comment in its place.
+#ifndef OSTREL_MEASURE_TOUCHSTONE_H
+#define OSTREL_MEASURE_TOUCHSTONE_H
+
+#include <string>
+#include <vector>
+
+#include "measure/trace.h"
+
+namespace measure {
+
+enum class TouchstoneFormat { Db, Ma, Ri };
+
+// "db", "ma", "ri".
+const char* touchstone_format_name(TouchstoneFormat format);
+bool touchstone_format_from_name(const std::string& name, TouchstoneFormat* format);
+
+// The file's text. `comments` are written first, each as a '!' line.
+std::string touchstone_text(const Trace& trace, TouchstoneFormat format,
+                            const std::vector<std::string>& comments);
+
+}  // namespace measure
+
+#endif

@@ -1,0 +1,93 @@
+// Group delay and markers against analytic responses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "measure/group_delay.h"
+#include "measure/markers.h"
+#include "synthetic.h"
+
+namespace {
+
+std::vector<double> wrapped_phase_of_delay(const std::vector<std::uint32_t>& f, double seconds) {
+    std::vector<double> degrees;
+    for (const std::uint32_t hz : f) degrees.push_back(measure::wrap_degrees(-360.0 * hz * seconds));
+    return degrees;
+}
+
+TEST(GroupDelay, OfAPureDelayOverUnevenSteps) {
+    // Steps from 100 kHz to 3 MHz: the phase wraps many times, the central
+    // differences are over unequal steps.
+    std::vector<std::uint32_t> f = {1000000};
+    for (std::uint32_t step = 100000; f.back() < 60000000; step += 100000) f.push_back(f.back() + step);
+    const std::vector<double> delay = measure::group_delay_ns(f, wrapped_phase_of_delay(f, 12.5e-9));
+    ASSERT_EQ(delay.size(), f.size());
+    for (std::size_t i = 0; i < f.size(); ++i) EXPECT_NEAR(delay[i], 12.5, 1e-9) << i;
+}
+
+TEST(GroupDelay, CentralInsideOneSidedAtEndsAndGaps) {
+    // Phase -10, -20, (none), -50, -55 degrees at 1, 2, 3, 4, 5 MHz: a
+    // degree per MHz is 1/360 us.
+    const std::vector<std::uint32_t> f = {1000000, 2000000, 3000000, 4000000, 5000000};
+    const std::vector<double> degrees = {-10.0, -20.0, NAN, -50.0, -55.0};
+    const std::vector<double> delay = measure::group_delay_ns(f, degrees);
+    const double nsPerDegreePerMhz = 1e3 / 360.0;
+    EXPECT_NEAR(delay[0], 10.0 * nsPerDegreePerMhz, 1e-9);  // forward
+    EXPECT_NEAR(delay[1], 10.0 * nsPerDegreePerMhz, 1e-9);  // backward: no phase after it
+    EXPECT_TRUE(std::isnan(delay[2]));
+    EXPECT_NEAR(delay[3], 5.0 * nsPerDegreePerMhz, 1e-9);   // forward: no phase before it
+    EXPECT_NEAR(delay[4], 5.0 * nsPerDegreePerMhz, 1e-9);
+    EXPECT_TRUE(std::isnan(measure::group_delay_ns({1000000}, {3.0})[0]));
+}
+
+TEST(Markers, OfAnAnalyticBandPass) {
+    const double f0 = 10e6, q = 8.0;
+    const std::vector<std::uint32_t> f = synthetic::evenly(5000000, 15000000, 201);
+    std::vector<double> db;
+    for (const std::uint32_t hz : f) db.push_back(20.0 * std::log10(std::abs(synthetic::band_pass(hz, f0, q))) - 1.0);
+    const measure::Markers markers = measure::find_markers(f, db);
+
+    const double step = 50000.0;
+    ASSERT_TRUE(markers.peak.found);
+    EXPECT_NEAR(markers.peak.frequencyHz, f0, step);
+    EXPECT_NEAR(markers.peak.db, -1.0, 1e-3);
+    // The -3 dB points of one section: f0 (sqrt(1 + 4Q^2) -+ 1) / 2Q.
+    const double root = std::sqrt(1.0 + 4.0 * q * q);
+    ASSERT_TRUE(markers.lower3Db.found && markers.upper3Db.found && markers.bandFound);
+    EXPECT_NEAR(markers.lower3Db.frequencyHz, f0 * (root - 1.0) / (2.0 * q), step / 10);
+    EXPECT_NEAR(markers.upper3Db.frequencyHz, f0 * (root + 1.0) / (2.0 * q), step / 10);
+    EXPECT_NEAR(markers.centreHz, f0, step);
+    EXPECT_NEAR(markers.bandwidthHz, f0 / q, 0.01 * f0 / q);
+    EXPECT_NEAR(markers.loadedQ, q, 0.01 * q);
+    ASSERT_TRUE(markers.minimum.found);
+    EXPECT_EQ(markers.minimum.frequencyHz, 5000000.0);  // the lower skirt falls faster
+
+    const std::string text = measure::format_markers(markers);
+    EXPECT_NE(text.find("peak: 10.000000 MHz, -1.000 dB\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("loaded Q: 8.0"), std::string::npos) << text;
+}
+
+TEST(Markers, SayWhatCannotBeFound) {
+    const std::vector<std::uint32_t> f = {1000000, 2000000, 3000000, 4000000};
+    // Falls 3 dB above the peak only; below it the span ends first.
+    measure::Markers markers = measure::find_markers(f, {-0.5, 0.0, -2.0, -6.0});
+    EXPECT_FALSE(markers.lower3Db.found);
+    EXPECT_NE(markers.lower3Db.missing.find("before the start of the span"), std::string::npos);
+    ASSERT_TRUE(markers.upper3Db.found);
+    EXPECT_NEAR(markers.upper3Db.frequencyHz, 3250000.0, 1e-6);
+    EXPECT_FALSE(markers.bandFound);
+    const std::string text = measure::format_markers(markers);
+    EXPECT_NE(text.find("-3 dB below the peak: not found (the response does not fall 3 dB"), std::string::npos) << text;
+    EXPECT_NE(text.find("loaded Q: not found"), std::string::npos) << text;
+
+    // An unmeasured point between the peak and the crossing.
+    markers = measure::find_markers(f, {-9.0, NAN, 0.0, -9.0});
+    EXPECT_FALSE(markers.lower3Db.found);
+    EXPECT_NE(markers.lower3Db.missing.find("without a magnitude (2.000000 MHz)"), std::string::npos);
+
+    markers = measure::find_markers(f, {NAN, NAN, NAN, NAN});
+    EXPECT_FALSE(markers.peak.found);
+    EXPECT_FALSE(markers.minimum.found);
+}
+
+}  // namespace
