@@ -13,7 +13,7 @@ namespace {
 // What reaches the detectors at `frequencyHz`, relative to the incident wave.
 Response path_response(const Settings& settings, double frequencyHz) {
     if (settings.path == SignalPath::Reflection) return reflection_response(settings, frequencyHz);
-    return dut_response(settings.dut, frequencyHz);
+    return through_fixture(settings.fixture, dut_response(settings.dut, frequencyHz), frequencyHz);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ std::complex<double> section(const DutSettings& dut, double frequencyHz) {
         case DutKind::HighPass:
             return j * ratio / (1.0 + j * ratio);
         case DutKind::Thru:
+        case DutKind::DelayLine:
             break;
     }
     return 1.0;
@@ -41,6 +42,13 @@ Response dut_response(const DutSettings& dut, double frequencyHz) {
                          360.0 * frequencyHz * dut.delayNs * 1e-9;
     const double gainDb = magnitude > 0.0 ? 20.0 * std::log10(magnitude) + dut.gainDb : -HUGE_VAL;
     return Response{gainDb, wrap_degrees(phase)};
+}
+
+Response through_fixture(const TransmissionFixture& fixture, const Response& response,
+                         double frequencyHz) {
+    const double lossDb = fixture.lossDbAt10MHz * std::sqrt(frequencyHz / 10e6);
+    const double phase = response.phaseDeg - 360.0 * frequencyHz * fixture.delayNs * 1e-9;
+    return Response{response.gainDb - lossDb, wrap_degrees(phase)};
 }
 
 }  // namespace sim

@@ -17,6 +17,10 @@ struct Response {
 // the sections multiply, then the flat gain and the delay apply.
 Response dut_response(const DutSettings& dut, double frequencyHz);
 
+// The response through the transmission fixture's cables.
+Response through_fixture(const TransmissionFixture& fixture, const Response& response,
+                         double frequencyHz);
+
 // Wraps an angle into (-180, 180].
 double wrap_degrees(double degrees);
 

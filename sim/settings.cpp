@@ -2,7 +2,9 @@
 //
 //   OSTREL_SIM_PATH            transmission (default) or reflection
 //   OSTREL_SIM_DUT             on the transmission path bandpass (default),
-//                              lowpass, highpass or thru; on the reflection
+//                              lowpass, highpass, thru or delayline (a thru
+//                              of 0 dB and 12.5 ns unless the gain and delay
+//                              below are given); on the reflection
 //                              path open, short, load (50 ohm), series-rlc
 //                              (default), parallel-rlc or resistor
 //   OSTREL_SIM_DUT_R           resistance of the one-port in ohm (50)
@@ -15,6 +17,10 @@
 //   OSTREL_SIM_DUT_STAGES      identical sections in cascade, 1..8 (2)
 //   OSTREL_SIM_DUT_GAIN_DB     flat gain in dB, negative for a loss (-1)
 //   OSTREL_SIM_DUT_DELAY_NS    electrical delay in ns (0)
+//   OSTREL_SIM_FIXTURE_LOSS_DB the transmission path's cables: their loss in
+//                              dB at 10 MHz, growing with the square root of
+//                              frequency (0: no cables)
+//   OSTREL_SIM_FIXTURE_DELAY_NS the cables' delay in ns (0)
 //   OSTREL_SIM_REFCLK          the synthesisers' reference clock in Hz (180e6)
 //   OSTREL_SIM_SEED            seed of the noise and of the random faults (1)
 //   OSTREL_SIM_NOISE           detector noise, microvolts rms at speed code 0
@@ -137,14 +143,14 @@ void read_devices(Reader& reader, Settings& settings) {
     if (reader.choice("OSTREL_SIM_PATH", kPathNames) == 1) settings.path = SignalPath::Reflection;
 
     static const char* const kDutNames[] = {"bandpass", "lowpass",     "highpass",     "thru",
-                                            "open",     "short",       "load",         "series-rlc",
-                                            "parallel-rlc", "resistor", nullptr};
+                                            "delayline", "open",       "short",        "load",
+                                            "series-rlc", "parallel-rlc", "resistor",  nullptr};
     static const DutKind kTwoPorts[] = {DutKind::BandPass, DutKind::LowPass, DutKind::HighPass,
-                                        DutKind::Thru};
+                                        DutKind::Thru, DutKind::DelayLine};
     static const OnePortKind kOnePorts[] = {OnePortKind::Open,      OnePortKind::Short,
                                             OnePortKind::Load,      OnePortKind::SeriesRlc,
                                             OnePortKind::ParallelRlc, OnePortKind::Resistor};
-    constexpr int kFirstOnePort = 4;
+    constexpr int kFirstOnePort = 5;
     const int dut = reader.choice("OSTREL_SIM_DUT", kDutNames);
     const bool reflection = settings.path == SignalPath::Reflection;
     if (dut >= kFirstOnePort && !reflection) {
@@ -178,8 +184,14 @@ Settings settings_from_environment() {
     long stages = settings.dut.stages;
     reader.whole("OSTREL_SIM_DUT_STAGES", 1, 8, &stages);
     settings.dut.stages = static_cast<int>(stages);
+    if (settings.dut.kind == DutKind::DelayLine) {
+        settings.dut.gainDb = 0.0;
+        settings.dut.delayNs = 12.5;
+    }
     reader.number("OSTREL_SIM_DUT_GAIN_DB", -200.0, 200.0, &settings.dut.gainDb);
     reader.number("OSTREL_SIM_DUT_DELAY_NS", 0.0, 1e6, &settings.dut.delayNs);
+    reader.number("OSTREL_SIM_FIXTURE_LOSS_DB", 0.0, 100.0, &settings.fixture.lossDbAt10MHz);
+    reader.number("OSTREL_SIM_FIXTURE_DELAY_NS", 0.0, 1e6, &settings.fixture.delayNs);
 
     reader.number("OSTREL_SIM_REFCLK", 1.0, 4294967295.0, &settings.referenceClockHz);
     reader.seed("OSTREL_SIM_SEED", &settings.seed);

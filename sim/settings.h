@@ -8,17 +8,26 @@
 
 namespace sim {
 
-enum class DutKind { BandPass, LowPass, HighPass, Thru };
+enum class DutKind { BandPass, LowPass, HighPass, Thru, DelayLine };
 
 // The device under test: `stages` identical sections, a flat gain and an
 // electrical delay. `frequencyHz` is the centre of a band-pass and the
-// corner of a low- or high-pass.
+// corner of a low- or high-pass. A delay line is a thru whose gain and
+// delay default to 0 dB and 12.5 ns.
 struct DutSettings {
     DutKind kind = DutKind::BandPass;
     double frequencyHz = 10e6;
     double q = 5.0;
     int stages = 2;
     double gainDb = -1.0;
+    double delayNs = 0.0;
+};
+
+// The transmission path's test cables between the instrument and the
+// device under test: a loss that grows with the square root of frequency
+// (a cable's skin effect), given at 10 MHz, and a delay. None by default.
+struct TransmissionFixture {
+    double lossDbAt10MHz = 0.0;
     double delayNs = 0.0;
 };
 
@@ -47,6 +56,7 @@ struct FaultRule {
 
 struct Settings {
     DutSettings dut;
+    TransmissionFixture fixture;
     SignalPath path = SignalPath::Transmission;
     OnePortSettings onePort;
     // The reflection path's bridge and cable (reflection_bridge.h); false

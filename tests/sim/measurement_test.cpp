@@ -126,6 +126,22 @@ TEST(DeviceUnderTest, KindsAndDelay) {
     EXPECT_NEAR(sim::dut_response(dut, 30e6).phaseDeg, 90.0, 1e-9);
 }
 
+TEST_F(SimMeasurement, DelayLineThroughTheCableFixture) {
+    // The cables: 2 dB at 10 MHz, so 4 dB at 40 MHz; 5 ns and the line's
+    // 12.5 ns turn 40 MHz by -252 degrees (108 wrapped).
+    set("OSTREL_SIM_DUT", "delayline");
+    set("OSTREL_SIM_FIXTURE_LOSS_DB", "2");
+    set("OSTREL_SIM_FIXTURE_DELAY_NS", "5");
+    SimDevice device;
+    ASSERT_EQ(device.state(), 1);
+    const sim::Settings& settings = device.instrument().settings;
+    EXPECT_EQ(settings.dut.gainDb, 0.0);
+    EXPECT_EQ(settings.dut.delayNs, 12.5);
+    const Words words = measure_on(device, 40e6);
+    EXPECT_NEAR(word_microvolts(words.magnitude), -20000.0 * -4.0, 1000.0);
+    EXPECT_NEAR(word_microvolts(words.phase), -5000.0 * 108.0, 2000.0);
+}
+
 TEST_F(SimMeasurement, PhaseIsArbitraryWithoutAUsableReference) {
     set("OSTREL_SIM_DUT", "thru");
     set("OSTREL_SIM_DUT_GAIN_DB", "0");
