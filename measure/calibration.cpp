@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "measure/frequency_text.h"
-#include "measure/number_text.h"
+#include "measure/number_format.h"
 
 namespace measure {
 namespace {

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "measure/number_text.h"
+#include "measure/number_format.h"
 
 namespace measure {
 namespace {

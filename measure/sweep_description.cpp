@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "measure/frequency_text.h"
-#include "measure/number_text.h"
+#include "measure/number_format.h"
 #include "ostrel.h"
 
 namespace measure {

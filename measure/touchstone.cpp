@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "measure/number_text.h"
+#include "measure/number_format.h"
 
 namespace measure {
 namespace {

@@ -1,8 +1,8 @@
 // Numbers in the layer's text formats, written and read the same way on
 // every platform and in every locale (std::to_chars / std::from_chars), so
 // that the tool, the Python package and the live view write the same bytes.
-#ifndef OSTREL_MEASURE_NUMBER_TEXT_H
-#define OSTREL_MEASURE_NUMBER_TEXT_H
+#ifndef OSTREL_MEASURE_NUMBER_FORMAT_H
+#define OSTREL_MEASURE_NUMBER_FORMAT_H
 
 #include <string>
 
