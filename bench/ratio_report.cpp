@@ -56,9 +56,10 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(shown.empty() ? runs : shown);
 }
 
-bool RatioReporter::print_ratios(const std::vector<PathPair>& pairs) const {
+bool RatioReporter::print_ratios(const std::vector<PathPair>& pairs, const char* pathColumn,
+                                 const char* floorColumn) const {
     bool allClean = true;
-    std::printf("\n%-44s %10s %10s %7s %7s %12s  %s\n", "path", "time ns", "floor ns", "ratio",
+    std::printf("\n%-44s %10s %10s %7s %7s %12s  %s\n", "path", pathColumn, floorColumn, "ratio",
                 "target", "allocations", "verdict");
     for (const PathPair& pair : pairs) {
         auto path = best_.find(pair.benchmark);

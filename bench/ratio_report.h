@@ -41,8 +41,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // Prints the table; false when a path allocated or a run failed. A missed
-    // target is shown, not failed: timing depends on the machine.
-    bool print_ratios(const std::vector<PathPair>& pairs) const;
+    // target is shown, not failed: timing depends on the machine. The two
+    // time columns are headed by pathColumn and floorColumn.
+    bool print_ratios(const std::vector<PathPair>& pairs, const char* pathColumn = "time ns",
+                      const char* floorColumn = "floor ns") const;
 
 private:
     struct Best {

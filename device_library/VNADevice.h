@@ -49,11 +49,11 @@ typedef struct _VNA_RXBUFFER {
     unsigned char bytes[VNA_RXBUFFER_BYTES];
 } _VNA_RXBUFFER;
 
-/* Storage the instrument record reserves for one VNADevice object. The
- * device library's object layout is not published; 4 KiB leaves room for a
- * connection handle, transfer buffers and bookkeeping many times over, and it
- * is allocated once per open instrument, so its size costs nothing in use. */
-#define VNA_DEVICE_STORAGE_BYTES 4096
+/* Storage the instrument record reserves for one VNADevice object: 64 KiB.
+ * The device library's object layout is not published; device_library/
+ * README.md explains the size. It is allocated once per open instrument, so
+ * its size costs nothing in use. */
+#define VNA_DEVICE_STORAGE_BYTES 65536
 
 #ifdef __cplusplus
 class VNADevice {

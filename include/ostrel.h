@@ -27,6 +27,22 @@
  * Instrument functions check the handle first, give up at the first failed
  * device call and retry nothing. Null out-pointers are never written.
  *
+ * Handles and how many
+ * --------------------
+ * A handle is the address of a live record. There is no fixed limit on
+ * open instruments or on records a caller constructs: memory is the only
+ * limit. The records OstrelOpen makes come from storage of the library's
+ * own, 256 of them in static storage and more in blocks that OstrelOpen
+ * allocates when all of those are open (each twice the one before, kept for
+ * later opens); when even that fails, OstrelOpen answers 103. A closed
+ * handle answers -1 until a later OstrelOpen reuses its record, which
+ * happens to the longest-closed record first. A record a caller constructs
+ * through the exported constructor joins a set of such records that grows
+ * inside the constructor; should the process be out of memory just then,
+ * the record is no handle and every function answers -1 for it, as for a
+ * destroyed record. Checking a handle costs the same however many records
+ * the process has opened and closed before.
+ *
  * Calling convention
  * ------------------
  * OSTREL_CALL is __stdcall on 32-bit Windows, where the library is a drop-in

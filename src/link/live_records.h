@@ -1,33 +1,38 @@
-// The set of live instrument records. The record's constructor adds itself
-// and its destructor removes itself, so that the handle check can refuse a
-// stale or made-up handle without reading memory behind it.
-//
-// Lookups take no lock: the set is a fixed open-addressed table of atomic
-// slots in static storage (zero-initialised, nothing runs at load time).
-// A slot goes from empty to a record, from a record to removed, and from
-// removed to another record; it never becomes empty again, so a probe that
-// stops at the first empty slot never misses a live record.
+// Which addresses are live instrument records: the question the handle
+// check asks before it reads anything behind a handle. A record is live from
+// the end of its constructor to the start of its destructor. Records that
+// OstrelOpen makes live in the library's own pool (record_pool.h), where the
+// answer is a range test and a flag; records that callers construct
+// themselves are kept in a set of addresses (client_records.h). Neither
+// reads memory behind an address that is not a live record, and neither
+// costs more after many records have come and gone.
 #ifndef OSTREL_LINK_LIVE_RECORDS_H
 #define OSTREL_LINK_LIVE_RECORDS_H
 
-#include <cstddef>
+#include <atomic>
 
-struct VNADeviceHelper;
+#include "link/client_records.h"
+#include "link/record_pool.h"
 
 namespace ostrel {
 
-// How many records can be live at once; a record constructed beyond that is
-// not live, and OstrelOpen then answers 103.
-constexpr std::size_t kLiveRecordCapacity = 4096;
+inline bool live_records_contains(const VNADeviceHelper* record) {
+    if (const PoolSlot* slot = pool_slot_of(record)) {
+        return slot->live.load(std::memory_order_acquire) != 0;
+    }
+    return client_records_contains(record);
+}
 
+// Whether a live record is one OstrelOpen made, and so OstrelClose's to end.
+inline bool live_records_is_opened(const VNADeviceHelper* record) {
+    return pool_slot_of(record) != nullptr;
+}
+
+// Called by the record's constructor at its end and by its destructor at its
+// start. Adding fails only when a caller's record needs the set to grow and
+// the allocation fails; the record is then no handle.
 bool live_records_add(const VNADeviceHelper* record);
 void live_records_remove(const VNADeviceHelper* record);
-bool live_records_contains(const VNADeviceHelper* record);
-
-// Marks a live record as allocated by OstrelOpen, and asks whether it was:
-// only such records may be released by OstrelClose.
-void live_records_mark_opened(const VNADeviceHelper* record);
-bool live_records_is_opened(const VNADeviceHelper* record);
 
 }  // namespace ostrel
 

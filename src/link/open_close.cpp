@@ -4,12 +4,15 @@
 #include "link/device_link.h"
 #include "link/live_records.h"
 #include "link/record.h"
+#include "link/record_pool.h"
 
 namespace {
 
+// Records OstrelOpen makes stand in slots of the library's record pool.
 void release_record(VNADeviceHelper* record) {
+    ostrel::PoolSlot* slot = ostrel::pool_slot_of(record);
     record->~VNADeviceHelper();
-    ::operator delete(static_cast<void*>(record));
+    ostrel::pool_release(slot);
 }
 
 VNADeviceHelper* open_failed(int32_t* errorCode) {
@@ -23,16 +26,13 @@ extern "C" {
 
 OSTREL_API VNADeviceHelper* OSTREL_CALL OstrelOpen(uint32_t, uint32_t, uint32_t,
                                                    int32_t* errorCode) {
-    void* storage = ::operator new(sizeof(VNADeviceHelper), std::nothrow);
-    if (storage == nullptr) return open_failed(errorCode);
-    VNADeviceHelper* record = new (storage) VNADeviceHelper();
-    // A record that could not join the live set would fail every handle
-    // check, so it is refused like one without a device.
-    if (!ostrel::live_records_contains(record) || !ostrel::device_usable(record)) {
+    ostrel::PoolSlot* slot = ostrel::pool_acquire();
+    if (slot == nullptr) return open_failed(errorCode);
+    VNADeviceHelper* record = new (slot->record) VNADeviceHelper();
+    if (!ostrel::device_usable(record)) {
         release_record(record);
         return open_failed(errorCode);
     }
-    ostrel::live_records_mark_opened(record);
     if (errorCode != nullptr) *errorCode = OSTREL_OK;
     return record;
 }

@@ -178,9 +178,9 @@ TEST_F(AllocationTest, CloseReleasesWithoutAllocating) {
     EXPECT_EQ(global_allocations() - before, 0);
 }
 
-// The counter sees what it must: OstrelOpen allocates the record and its
-// device with the nothrow operator new, and each of those passes through
-// the counter, so a count of zero above is not a counter that sees nothing.
+// The counter sees what it must: OstrelOpen allocates the device's storage
+// with the nothrow operator new, and that passes through the counter, so a
+// count of zero above is not a counter that sees nothing.
 TEST_F(AllocationTest, OpenIsCounted) {
     fail_nothrow_allocation_at(0);  // resets the nothrow count
     const long before = global_allocations();
@@ -188,7 +188,7 @@ TEST_F(AllocationTest, OpenIsCounted) {
     VNADeviceHelper* handle = OstrelOpen(0, 0, 0, &error);
     ASSERT_NE(handle, nullptr);
     const long made = global_allocations() - before;
-    EXPECT_GE(nothrow_allocations(), 2);
+    EXPECT_GE(nothrow_allocations(), 1);
     EXPECT_GE(made, nothrow_allocations());
     EXPECT_EQ(OstrelClose(handle), OSTREL_OK);
 }

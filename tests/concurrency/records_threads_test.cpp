@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "ostrel.h"
@@ -117,6 +118,55 @@ TEST(RecordThreads, HandlesOpenedUsedAndClosedOnManyThreadsAtOnce) {
         EXPECT_EQ(OstrelStatus(handle, 0, 0), OSTREL_BAD_HANDLE);
         EXPECT_EQ(OstrelClose(handle), OSTREL_BAD_HANDLE);
     }
+}
+
+// More records at once than any fixed table of them would hold, opened and
+// constructed on many threads together, so that both sets grow while other
+// threads look up and use their records.
+TEST(RecordThreads, ThousandsOfRecordsAtOnceWhileTheSetsGrow) {
+    constexpr int kOpenPerThread = 640;   // 5,120 records in all
+    constexpr int kOwnPerThread = 64;     // 512 records of the callers' own
+    std::vector<ThreadReport> reports(kThreads);
+    std::atomic<int> stillOpening{kThreads};
+    run_together(kThreads, [&](int index) {
+        ThreadReport& report = reports[static_cast<std::size_t>(index)];
+        std::vector<VNADeviceHelper*> own;
+        for (int i = 0; i < kOpenPerThread; ++i) {
+            int32_t error = -1;
+            VNADeviceHelper* handle = OstrelOpen(0, 0, 0, &error);
+            if (handle == nullptr) {
+                ++report.failures;
+                continue;
+            }
+            report.handedOut.push_back(handle);
+            if (i % (kOpenPerThread / kOwnPerThread) == 0) {
+                own.push_back(new VNADeviceHelper());
+                if (!use_handle(own.back())) ++report.failures;
+            }
+            if (!use_handle(report.handedOut[report.handedOut.size() / 2])) ++report.failures;
+        }
+        // Every thread's records are open at once before any is closed.
+        stillOpening.fetch_sub(1);
+        while (stillOpening.load() > 0) std::this_thread::yield();
+        for (VNADeviceHelper* handle : report.handedOut) {
+            if (!use_handle(handle) || OstrelClose(handle) != OSTREL_OK) ++report.failures;
+        }
+        for (VNADeviceHelper* record : own) {
+            if (!use_handle(record)) ++report.failures;
+            delete record;
+        }
+    });
+
+    std::set<VNADeviceHelper*> everyHandle;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        const ThreadReport& report = reports[static_cast<std::size_t>(thread)];
+        EXPECT_EQ(report.failures, 0) << "thread " << thread;
+        everyHandle.insert(report.handedOut.begin(), report.handedOut.end());
+    }
+    EXPECT_EQ(everyHandle.size(), static_cast<std::size_t>(kThreads * kOpenPerThread))
+        << "no address was handed out twice while open";
+    EXPECT_EQ(live_threaded_devices(), 0);
+    for (VNADeviceHelper* handle : everyHandle) EXPECT_EQ(OstrelStatus(handle, 0, 0), OSTREL_BAD_HANDLE);
 }
 
 }  // namespace

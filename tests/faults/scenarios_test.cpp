@@ -37,7 +37,7 @@ TEST(FaultScenarios, Open) {
     scenario.steps = {open_step()};
     FaultReport report = run(scenario);
     EXPECT_EQ(report.baselineCalls.state, 1);
-    EXPECT_EQ(report.baselineAllocations, 2) << "the record and the device's storage";
+    EXPECT_EQ(report.baselineAllocations, 1) << "the device's storage (the record's comes from the pool)";
 }
 
 TEST(FaultScenarios, StatusPolling) {

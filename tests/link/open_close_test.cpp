@@ -1,6 +1,9 @@
 // Opening and closing an instrument, and the version.
+#include <vector>
+
 #include "allocation_faults.h"
 #include "fixture.h"
+#include "link/record_pool.h"
 
 namespace ostrel_test {
 namespace {
@@ -34,25 +37,56 @@ TEST_F(OpenCloseTest, DeviceNotUsableLeavesNothingAllocated) {
     }
 }
 
-// The open allocates the record, then the device's storage; each can fail.
-TEST_F(OpenCloseTest, FailedAllocationLeavesNothingAllocated) {
-    for (long failing : {1L, 2L}) {
-        long constructedBefore = constructed_test_devices();
-        fail_nothrow_allocation_at(failing);
-        int32_t error = -1;
-        EXPECT_EQ(OstrelOpen(0, 0, 0, &error), nullptr) << "allocation " << failing;
-        fail_nothrow_allocation_at(0);
-        EXPECT_EQ(error, OSTREL_NOT_OPENED);
-        EXPECT_EQ(constructed_test_devices(), constructedBefore) << "no device was constructed";
-        EXPECT_EQ(live_test_devices(), 0);
-    }
+// While the record pool has room, the open allocates the device's storage
+// alone, and that can fail.
+TEST_F(OpenCloseTest, FailedDeviceAllocationLeavesNothingAllocated) {
+    long constructedBefore = constructed_test_devices();
+    fail_nothrow_allocation_at(1);
+    int32_t error = -1;
+    EXPECT_EQ(OstrelOpen(0, 0, 0, &error), nullptr);
+    fail_nothrow_allocation_at(0);
+    EXPECT_EQ(error, OSTREL_NOT_OPENED);
+    EXPECT_EQ(constructed_test_devices(), constructedBefore) << "no device was constructed";
+    EXPECT_EQ(live_test_devices(), 0);
+
+    fail_nothrow_allocation_at(0);
+    open();
+    EXPECT_EQ(nothrow_allocations(), 1) << "the device's storage only";
 }
 
-TEST_F(OpenCloseTest, OpenMakesExactlyTwoAllocations) {
+// Once every slot of the record pool holds an open record, the next open
+// allocates a chunk of slots before the device's storage; when that fails,
+// the open fails like any other, before a device exists. Each round below
+// first fails the open's first allocation, then opens for real: the round
+// whose real open made two allocations is the one whose failed open could
+// not grow the pool. A closed record's slot is used again before the pool
+// grows.
+TEST_F(OpenCloseTest, PoolGrowsOnlyWhenFullAndItsFailureIsAFailedOpen) {
+    std::vector<VNADeviceHelper*> handles;
+    long allocations = 0;
+    while (allocations != 2 && handles.size() <= 2 * ostrel::kFirstPoolSlots) {
+        const long constructedBefore = constructed_test_devices();
+        fail_nothrow_allocation_at(1);
+        int32_t error = -1;
+        ASSERT_EQ(OstrelOpen(0, 0, 0, &error), nullptr);
+        EXPECT_EQ(error, OSTREL_NOT_OPENED);
+        EXPECT_EQ(constructed_test_devices(), constructedBefore);
+        fail_nothrow_allocation_at(0);
+        handles.push_back(open());
+        allocations = nothrow_allocations();
+        ASSERT_TRUE(allocations == 1 || allocations == 2) << allocations;
+    }
+    ASSERT_EQ(allocations, 2) << "the pool never grew";
+    ASSERT_GT(handles.size(), ostrel::kFirstPoolSlots);
+
+    VNADeviceHelper* closed = handles.front();
+    forget(closed);
+    EXPECT_EQ(OstrelClose(closed), OSTREL_OK);
+    EXPECT_EQ(OstrelStatus(closed, 0, 0), OSTREL_BAD_HANDLE);
     fail_nothrow_allocation_at(0);
-    VNADeviceHelper* handle = open();
-    EXPECT_EQ(nothrow_allocations(), 2);
-    (void)handle;
+    handles.front() = open();
+    EXPECT_EQ(nothrow_allocations(), 1) << "a free slot first";
+    for (VNADeviceHelper* handle : handles) EXPECT_EQ(OstrelStatus(handle, 0, 0), OSTREL_NOT_READY);
 }
 
 TEST_F(OpenCloseTest, NullErrorCodeIsNotWritten) {

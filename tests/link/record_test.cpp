@@ -83,5 +83,55 @@ TEST_F(RecordTest, RecordWithoutDeviceAnswersDeviceError) {
     record->~VNADeviceHelper();
 }
 
+// What the device's destructor sees of its record: the magic already
+// cleared, and a record that no longer passes the handle check, for a
+// record OstrelOpen made and for one of the caller's own.
+struct SeenByDestructor {
+    VNADeviceHelper* record = nullptr;
+    std::uint32_t magic = 0x12345678;
+    std::int32_t status = 12345;
+    bool ran = false;
+};
+
+void look_at_record(TestDevice&, void* context) {
+    SeenByDestructor& seen = *static_cast<SeenByDestructor*>(context);
+    seen.magic = seen.record->magic;
+    seen.status = OstrelStatus(seen.record, 0, 0);
+    seen.ran = true;
+}
+
+TEST_F(RecordTest, DestructorEndsTheHandleBeforeTheDeviceIsDestroyed) {
+    SeenByDestructor seen;
+    next_device_settings().onDestroy = look_at_record;
+    next_device_settings().hookContext = &seen;
+
+    seen.record = open();
+    forget(seen.record);
+    ASSERT_EQ(OstrelClose(seen.record), OSTREL_OK);
+    EXPECT_TRUE(seen.ran);
+    EXPECT_EQ(seen.magic, 0u);
+    EXPECT_EQ(seen.status, OSTREL_BAD_HANDLE);
+
+    seen = SeenByDestructor();
+    alignas(VNADeviceHelper) unsigned char storage[sizeof(VNADeviceHelper)];
+    seen.record = new (storage) VNADeviceHelper();
+    seen.record->~VNADeviceHelper();
+    EXPECT_TRUE(seen.ran);
+    EXPECT_EQ(seen.magic, 0u);
+    EXPECT_EQ(seen.status, OSTREL_BAD_HANDLE);
+}
+
+// The device object may take every byte the record reserved for it: the
+// test device fills them all, which the sanitizers check, and nothing the
+// library does writes into them.
+TEST_F(RecordTest, DeviceObjectHasItsWholeStorage) {
+    EXPECT_GE(sizeof(VNADevice), 65536u);
+    VNADeviceHelper* handle = open();
+    device(handle).scriptRead(data_reply(0x01020304));
+    EXPECT_EQ(OstrelStatus(handle, 0, 0), OSTREL_OK);
+    EXPECT_EQ(OstrelSetDDS(handle, 1, 2, 0, 3, 4, 0, nullptr), OSTREL_OK);
+    EXPECT_TRUE(device_storage_intact(handle->device));
+}
+
 }  // namespace
 }  // namespace ostrel_test

@@ -40,6 +40,13 @@ TestDevice& next_device_settings() {
 
 TestDevice& device_of(VNADeviceHelper* record) { return *impl_of(record->device); }
 
+bool device_storage_intact(const VNADevice* device) {
+    for (std::size_t i = sizeof(TestDevice*); i < sizeof device->storage; ++i) {
+        if (device->storage[i] != kDeviceStorageFill) return false;
+    }
+    return true;
+}
+
 int live_test_devices() { return g_live; }
 long constructed_test_devices() { return g_constructed; }
 
@@ -71,12 +78,16 @@ using ostrel_test::TestDevice;
 VNADevice::VNADevice() {
     static_assert(sizeof(TestDevice*) <= sizeof(storage), "device storage too small");
     new (storage) TestDevice*(new TestDevice(ostrel_test::next_device_settings()));
+    std::memset(storage + sizeof(TestDevice*), ostrel_test::kDeviceStorageFill,
+                sizeof storage - sizeof(TestDevice*));
     ++ostrel_test::g_live;
     ++ostrel_test::g_constructed;
 }
 
 VNADevice::~VNADevice() {
-    delete ostrel_test::impl_of(this);
+    TestDevice* device = ostrel_test::impl_of(this);
+    if (device->onDestroy != nullptr) device->onDestroy(*device, device->hookContext);
+    delete device;
     --ostrel_test::g_live;
 }
 

@@ -45,9 +45,11 @@ struct TestDevice {
     std::size_t scriptPosition = 0;
     ScriptedRead fallback = {true, {}};
 
-    // Called at the end of every Read and Write (after logging), when set.
+    // Called at the end of every Read and Write (after logging), and at the
+    // start of the device's destructor, when set.
     void (*onRead)(TestDevice& device, void* context) = nullptr;
     void (*onWrite)(TestDevice& device, void* context) = nullptr;
+    void (*onDestroy)(TestDevice& device, void* context) = nullptr;
     void* hookContext = nullptr;
 
     // Advances the test clock's counter by this much on every Read.
@@ -65,6 +67,14 @@ struct TestDevice {
     void scriptRead(const _VNA_RXBUFFER& frame);
     void scriptReadFailure();
 };
+
+// The constructor fills the whole storage the record reserved for the
+// device (after the pointer to its TestDevice) with this byte, as a device
+// library whose object takes all of it would: a block too small shows as a
+// heap overflow to the sanitizers and the allocator's own checks.
+constexpr unsigned char kDeviceStorageFill = 0xD5;
+// Whether the device's storage still holds the fill from end to end.
+bool device_storage_intact(const VNADevice* device);
 
 // Settings copied into every device constructed from now on.
 TestDevice& next_device_settings();
