@@ -13,15 +13,18 @@ the high-level interface over it.
 from . import lowlevel
 from .errors import (BadHandleError, BadMappingError, BadSelectorError, DeviceError,
                      NotOpenedError, NotReadyError, OstrelError, SweepInterrupted)
-from .instrument import AdcReading, Instrument, Reading
+from ._measure import LayerError
+from .instrument import AdcReading, DetectorModel, Instrument, Reading
 from .lowlevel import Result
+from .sweep import COLUMN_NAMES, Marker, Markers, SweepResult
 
 __version__ = "3.0.1"
 
 __all__ = [
-    "AdcReading", "BadHandleError", "BadMappingError", "BadSelectorError", "DeviceError",
-    "Instrument", "NotOpenedError", "NotReadyError", "OstrelError", "Reading", "Result",
-    "SweepInterrupted", "library_version", "lowlevel",
+    "AdcReading", "BadHandleError", "BadMappingError", "BadSelectorError", "COLUMN_NAMES",
+    "DetectorModel", "DeviceError", "Instrument", "LayerError", "Marker", "Markers",
+    "NotOpenedError", "NotReadyError", "OstrelError", "Reading", "Result", "SweepInterrupted",
+    "SweepResult", "library_version", "lowlevel",
 ]
 
 

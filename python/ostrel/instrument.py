@@ -3,12 +3,15 @@
 from __future__ import annotations
 
 import ctypes
+import os
 import threading
 from dataclasses import dataclass
-from typing import Optional
+from typing import Callable, Optional, Sequence, Union
 
+from . import _measure
 from . import lowlevel as ll
 from .errors import BadHandleError, check, error_for
+from .sweep import SweepResult, run_sweep
 
 #: The synthesisers' reference clock of the instrument (and of the simulator).
 DEFAULT_REFERENCE_CLOCK_HZ = 180_000_000
@@ -28,11 +31,29 @@ class AdcReading:
 
 @dataclass(frozen=True)
 class Reading:
-    """A reading of both detectors at the frequency last set."""
+    """A reading of both detectors at the frequency last set, with |S21| in
+    dB (the attenuator taken back off) and its phase in degrees by the
+    detector model; NaN for a detector out of its range."""
 
     frequency_hz: int
     magnitude: AdcReading
     phase: AdcReading
+    s21_db: float
+    s21_deg: float
+
+
+@dataclass(frozen=True)
+class DetectorModel:
+    """What the detectors' microvolts mean: |S21| dB = (uV - at 0 dB) / per dB
+    + attenuation step * attenuation code; degrees = (uV - at 0 degrees) /
+    per degree. The defaults are the sweep tool's (the simulated
+    instrument's detectors)."""
+
+    magnitude_uv_per_db: float = -20000.0
+    magnitude_uv_at_0_db: float = 0.0
+    phase_uv_per_degree: float = -5000.0
+    phase_uv_at_0_degrees: float = 0.0
+    attenuation_step_db: float = 10.0
 
 
 def _decode(word: int) -> AdcReading:
@@ -58,8 +79,9 @@ class Instrument:
     """
 
     def __init__(self, reference_clock_hz: int = DEFAULT_REFERENCE_CLOCK_HZ,
-                 open: bool = False) -> None:
+                 detector: Optional[DetectorModel] = None, open: bool = False) -> None:
         self.reference_clock_hz = int(reference_clock_hz)
+        self.detector = detector if detector is not None else DetectorModel()
         self._handle: Optional[ctypes._Pointer] = None  # type: ignore[name-defined]
         self._lock = threading.RLock()
         self._tuning_word = 0
@@ -200,9 +222,87 @@ class Instrument:
 
     def read(self, settle_us: int = 1000, timeout_ms: int = 1000) -> Reading:
         """One reading of both detectors at the frequency set: the raw words,
-        counts, microvolts and range flags."""
+        counts, microvolts and range flags, and |S21| in dB and degrees."""
         (magnitude_word, phase_word), = self.read_words(settle_us, timeout_ms)
-        return Reading(self.frequency_hz, _decode(magnitude_word), _decode(phase_word))
+        magnitude, phase = _decode(magnitude_word), _decode(phase_word)
+        s21_db, s21_deg = _measure.convert(self._layer_settings(), magnitude.microvolts,
+                                           magnitude.range, phase.microvolts, phase.range)
+        return Reading(self.frequency_hz, magnitude, phase, s21_db, s21_deg)
+
+    # ---- sweeps ---------------------------------------------------------------
+
+    def sweep(self, start: Optional[float] = None, stop: Optional[float] = None,
+              points: Optional[int] = None, spacing: str = "lin",
+              frequencies: Union[None, Sequence[float], str, "os.PathLike[str]"] = None,
+              averages: int = 1, calibration: Optional[Union[str, "os.PathLike[str]"]] = None,
+              retries: int = 2, progress: Optional[Callable[[int, int], object]] = None, *,
+              settle_us: int = 1000, timeout_ms: int = 1000,
+              selector: int = ll.ADC_BOTH) -> "SweepResult":
+        """Measures S21 over a plan, as the sweep tool does, and returns the
+        points as NumPy arrays (see SweepResult).
+
+        The plan: `points` frequencies from `start` to `stop` (Hz) inclusive,
+        evenly spaced (`spacing="lin"`) or in a constant ratio ("log"); or
+        the `frequencies` given (a sequence of Hz, or the path of a
+        frequency list file in the sweep tool's syntax). Each is rounded to
+        the synthesisers' nearest tuning word; `frequency_hz` is what they
+        produce, `planned_hz` what was asked for.
+
+        `averages` readings are taken at each point; a point whose call
+        fails is measured again up to `retries` more times. The speed code
+        and attenuation are the instrument's (set_speed, set_attenuation).
+        `calibration` is a calibration file of the sweep tool whose thru is
+        applied (refused with the first difference if it was made with other
+        settings). `progress(done, total)` is called after every point.
+
+        A failure raises the OstrelError of the call, with the points
+        measured before it in its `result`; Ctrl-C raises SweepInterrupted
+        (a KeyboardInterrupt) with them in its `result`. Either way the
+        instrument stays open and usable.
+        """
+        settings = self._layer_settings()
+        settings.averages = _whole(averages, "averages", 1)
+        settings.retries = _whole(retries, "retries", 0)
+        settings.settleMicroseconds = _whole(settle_us, "settle_us", 0)
+        settings.timeoutMilliseconds = _whole(timeout_ms, "timeout_ms", 1)
+        settings.selector = int(selector)
+        listed = None
+        if frequencies is not None:
+            if isinstance(frequencies, (str, os.PathLike)):
+                with open(frequencies, encoding="utf-8") as stream:
+                    listed = _measure.parse_frequency_list(stream.read(), self.reference_clock_hz)
+            else:
+                listed = [_hertz(f) for f in frequencies]
+            spacing, start_hz, stop_hz, count = "list", 0, 0, len(listed)
+        else:
+            if spacing not in ("lin", "log"):
+                raise ValueError(f"spacing {spacing!r} is not lin or log")
+            if start is None or stop is None or points is None:
+                raise ValueError("a sweep needs start, stop and points, or frequencies")
+            start_hz, stop_hz = _hertz(start), _hertz(stop)
+            count = _whole(points, "points", 1)
+        with self._lock:
+            return run_sweep(self, settings, spacing, start_hz, stop_hz, count, listed,
+                             calibration, progress)
+
+    def _layer_settings(self) -> "_measure.Settings":
+        settings = _measure.default_settings()
+        settings.referenceClockHz = self.reference_clock_hz
+        settings.speedCode = self._speed
+        settings.attenuation = self._attenuation
+        model = self.detector
+        settings.magnitudeMicrovoltsPerDb = model.magnitude_uv_per_db
+        settings.magnitudeMicrovoltsAt0Db = model.magnitude_uv_at_0_db
+        settings.phaseMicrovoltsPerDegree = model.phase_uv_per_degree
+        settings.phaseMicrovoltsAt0Degrees = model.phase_uv_at_0_degrees
+        settings.attenuationStepDb = model.attenuation_step_db
+        return settings
+
+
+def _whole(value: int, name: str, minimum: int) -> int:
+    if int(value) != value or value < minimum:
+        raise ValueError(f"{name} must be a whole number of at least {minimum}, not {value}")
+    return int(value)
 
 
 def _hertz(value: float) -> int:

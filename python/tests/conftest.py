@@ -35,3 +35,46 @@ def is_live(handle) -> bool:
 
     address = ctypes.cast(handle, ctypes.c_void_p).value
     return ll.OstrelGetDDSSync(ctypes.cast(address, ll.HANDLE), None) == ll.Result.OK
+
+
+def c_layout(tmp_path, header, structs):
+    """Sizes and field offsets of C records, from a probe compiled against
+    `header`: {struct: {"size": n, field: offset, ...}}. Skips without a
+    C compiler."""
+    import shutil
+    import subprocess
+
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if compiler is None:
+        pytest.skip("no C compiler to build the layout probe")
+    lines = ["#include <stddef.h>", "#include <stdio.h>", f'#include "{header}"',
+             "int main(void) {"]
+    for struct, fields in structs.items():
+        lines.append(f'    printf("{struct} size %zu\\n", sizeof({struct}));')
+        for field in fields:
+            lines.append(f'    printf("{struct} {field} %zu\\n", offsetof({struct}, {field}));')
+    lines += ["    return 0;", "}"]
+    source = tmp_path / "probe.c"
+    source.write_text("\n".join(lines) + "\n")
+    includes = [SOURCE_ROOT / "include", SOURCE_ROOT / "device_library",
+                SOURCE_ROOT / "measure" / "c_api"]
+    command = [compiler, str(source), "-o", str(tmp_path / "probe")]
+    for folder in includes:
+        command += ["-I", str(folder)]
+    subprocess.run(command, check=True)
+    output = subprocess.run([str(tmp_path / "probe")], check=True, capture_output=True,
+                            text=True).stdout
+    layout = {}
+    for line in output.splitlines():
+        struct, field, value = line.split()
+        layout.setdefault(struct, {})[field] = int(value)
+    return layout
+
+
+def assert_same_layout(structure, layout):
+    """A ctypes Structure against its C record's layout."""
+    import ctypes
+
+    assert layout["size"] == ctypes.sizeof(structure), structure.__name__
+    for name, *_ in structure._fields_:
+        assert getattr(structure, name).offset == layout[name], f"{structure.__name__}.{name}"

@@ -3,13 +3,11 @@ record's real layout."""
 
 import ctypes
 import re
-import shutil
-import subprocess
 
 import pytest
 
 from ostrel import lowlevel as ll
-from conftest import SOURCE_ROOT
+from conftest import SOURCE_ROOT, assert_same_layout, c_layout
 
 EXPORTS = SOURCE_ROOT / "exports" / "ostrel.exports"
 HEADER = SOURCE_ROOT / "include" / "ostrel.h"
@@ -105,33 +103,7 @@ def test_result_codes_are_those_of_the_header():
     assert int(re.search(r"#define OSTREL_VERSION (\d+)", text).group(1)) == ll.VERSION
 
 
-RECORD_PROBE = r"""
-#include <stddef.h>
-#include <stdio.h>
-#include "ostrel.h"
-#define FIELD(f) printf(#f " %zu\n", offsetof(VNADeviceHelper, f))
-int main(void) {
-    printf("size %zu\n", sizeof(VNADeviceHelper));
-    FIELD(magic); FIELD(device); FIELD(replyValid); FIELD(reply);
-    FIELD(cfpMode); FIELD(ddsFrame); FIELD(ddsSynced); FIELD(adcSpeed);
-    return 0;
-}
-"""
-
-
 def test_the_record_has_the_c_layout(tmp_path):
-    compiler = shutil.which("cc") or shutil.which("gcc")
-    if compiler is None:
-        pytest.skip("no C compiler to build the layout probe")
-    source = tmp_path / "probe.c"
-    source.write_text(RECORD_PROBE)
-    subprocess.run([compiler, "-I", str(SOURCE_ROOT / "include"),
-                    "-I", str(SOURCE_ROOT / "device_library"), str(source),
-                    "-o", str(tmp_path / "probe")], check=True)
-    output = subprocess.run([str(tmp_path / "probe")], check=True, capture_output=True,
-                            text=True).stdout
-    layout = dict((name, int(value)) for name, value in
-                  (line.split() for line in output.splitlines()))
-    assert layout.pop("size") == ctypes.sizeof(ll.VNADeviceHelper)
-    for name, offset in layout.items():
-        assert getattr(ll.VNADeviceHelper, name).offset == offset, name
+    fields = [name for name, *_ in ll.VNADeviceHelper._fields_]
+    layout = c_layout(tmp_path, "ostrel.h", {"VNADeviceHelper": fields})
+    assert_same_layout(ll.VNADeviceHelper, layout["VNADeviceHelper"])

@@ -1,0 +1,234 @@
+/*
+ * The measurement layer through a C interface (libostrelmeasure.so), for
+ * callers that cannot use its C++ headers: the Python package loads it with
+ * ctypes. It is a thin wrapper: every number it hands out is computed by
+ * the layer's own code (the headers in measure/), the same code the sweep tool runs, so
+ * the two give the same numbers for the same sweep.
+ *
+ * A sweep object holds one sweep's plan and settings, an optional thru
+ * calibration, and what has been measured:
+ *
+ *   ostrel_measure_create       plan and settings (refused with a reason)
+ *   ostrel_measure_set_calibration  a calibration file's text to apply
+ *   ostrel_measure_run          the measuring loop on an open instrument
+ *   ostrel_measure_columns      the measured points as arrays
+ *   ostrel_measure_*_text       CSV, Touchstone, markers, calibration text
+ *   ostrel_measure_destroy
+ *
+ * Functions that can fail return 0 on success and -1 otherwise, with the
+ * reason written as a NUL-terminated string into `why` (at most `whySize`
+ * bytes, cut short if needed) when `why` is not null. Texts are returned in
+ * memory from malloc that the caller gives back with ostrel_measure_free.
+ * One sweep object must not be used from two threads at once.
+ */
+#ifndef OSTREL_MEASURE_C_API_H
+#define OSTREL_MEASURE_C_API_H
+
+#include <signal.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ostrel.h"
+
+#if defined(__GNUC__)
+#define OSTREL_MEASURE_API __attribute__((visibility("default")))
+#else
+#define OSTREL_MEASURE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Raised whenever a record below or a function's meaning changes. */
+#define OSTREL_MEASURE_API_VERSION 1
+
+#define OSTREL_MEASURE_SPACING_LIN 0
+#define OSTREL_MEASURE_SPACING_LOG 1
+#define OSTREL_MEASURE_SPACING_LIST 2
+
+#define OSTREL_MEASURE_TOUCHSTONE_DB 0
+#define OSTREL_MEASURE_TOUCHSTONE_MA 1
+#define OSTREL_MEASURE_TOUCHSTONE_RI 2
+
+/* How a sweep stopped (ostrel_measure_run). */
+#define OSTREL_MEASURE_DONE 0        /* every point measured */
+#define OSTREL_MEASURE_FAILED 1      /* a library call failed after the retries */
+#define OSTREL_MEASURE_REQUESTED 2   /* the stop request was seen */
+#define OSTREL_MEASURE_CALLER 3      /* the point callback asked to stop */
+
+typedef struct OstrelMeasureSweep OstrelMeasureSweep;
+
+/* Everything a sweep is measured and converted with. Fill it from
+ * ostrel_measure_default_settings and change what differs. */
+typedef struct OstrelMeasureSettings {
+    uint32_t referenceClockHz;
+    int32_t speedCode;
+    uint32_t settleMicroseconds;
+    int32_t selector; /* OSTREL_ADC_FIRST, _SECOND or _BOTH */
+    int32_t attenuation;
+    uint32_t averages;
+    uint32_t timeoutMilliseconds;
+    uint32_t retries;
+    double magnitudeMicrovoltsPerDb;
+    double magnitudeMicrovoltsAt0Db;
+    double phaseMicrovoltsPerDegree;
+    double phaseMicrovoltsAt0Degrees;
+    double attenuationStepDb;
+} OstrelMeasureSettings;
+
+/* Where the caller wants the measured points: each pointer (null to skip)
+ * to an array of ostrel_measure_measured_count elements. Values that could
+ * not be measured are NaN. */
+typedef struct OstrelMeasureColumns {
+    uint32_t* plannedHz;
+    uint32_t* frequencyHz;
+    uint32_t* tuningWord;
+    double* s21Db;
+    double* s21Deg;
+    double* s21Real; /* S21 as a complex ratio */
+    double* s21Imag;
+    double* groupDelayNs;
+    uint32_t* magnitudeWord;
+    int32_t* magnitudeCounts;
+    int32_t* magnitudeMicrovolts;
+    int32_t* magnitudeRange;
+    uint32_t* phaseWord;
+    int32_t* phaseCounts;
+    int32_t* phaseMicrovolts;
+    int32_t* phaseRange;
+    uint32_t* ddsStamp;
+    uint32_t* startStamp;
+    uint32_t* doneStamp;
+    uint32_t* attempts;
+} OstrelMeasureColumns;
+
+/* Why a sweep stopped early. */
+typedef struct OstrelMeasureFailure {
+    int32_t beforeFirstPoint; /* 1: during the set-up */
+    uint32_t index;           /* the point (0-based) */
+    uint32_t frequencyHz;
+    uint32_t reading;         /* 1-based; 0 when not collecting */
+    int32_t code;             /* the failed call's result */
+    uint32_t attempts;
+    char call[64];            /* the failed call, e.g. "OstrelGetADCResult" */
+} OstrelMeasureFailure;
+
+/* The markers of the measured |S21|; a marker that is not found has found
+ * 0 and its value fields 0 (ostrel_measure_markers_text says why). */
+typedef struct OstrelMeasureMarker {
+    int32_t found;
+    double frequencyHz;
+    double db;
+} OstrelMeasureMarker;
+
+typedef struct OstrelMeasureMarkers {
+    OstrelMeasureMarker peak;
+    OstrelMeasureMarker lower3Db;
+    OstrelMeasureMarker upper3Db;
+    int32_t bandFound;
+    double bandwidthHz;
+    double centreHz;
+    double loadedQ;
+    OstrelMeasureMarker minimum;
+} OstrelMeasureMarkers;
+
+/* Answers OSTREL_MEASURE_API_VERSION. */
+OSTREL_MEASURE_API int32_t ostrel_measure_api_version(void);
+
+/* The sweep tool's defaults. */
+OSTREL_MEASURE_API void ostrel_measure_default_settings(OstrelMeasureSettings* settings);
+
+/* The tuning word nearest `hertz`, as the plans round to. */
+OSTREL_MEASURE_API uint32_t ostrel_measure_nearest_tuning_word(uint32_t referenceClockHz,
+                                                               uint32_t hertz);
+
+/* One reading in RF terms by the settings' detector model and attenuation:
+ * |S21| in dB and its phase in degrees, NaN for a reading out of range. */
+OSTREL_MEASURE_API void ostrel_measure_convert(const OstrelMeasureSettings* settings,
+                                               int32_t magnitudeMicrovolts, int32_t magnitudeRange,
+                                               int32_t phaseMicrovolts, int32_t phaseRange,
+                                               double* db, double* degrees);
+
+/* A sweep from start to stop (spacing LIN or LOG), or of the `listCount`
+ * frequencies in `list` (spacing LIST; start, stop and points unused).
+ * Null, with why, for a plan or settings that cannot be used. */
+OSTREL_MEASURE_API OstrelMeasureSweep* ostrel_measure_create(
+    const OstrelMeasureSettings* settings, int32_t spacing, uint32_t startHz, uint32_t stopHz,
+    uint32_t points, const uint32_t* list, uint32_t listCount, char* why, size_t whySize);
+
+/* Parses a frequency list's text (one frequency a line, '#' comments) into
+ * `*hertz` (malloc'd, `*count` values; free with ostrel_measure_free). */
+OSTREL_MEASURE_API int32_t ostrel_measure_parse_frequency_list(const char* text,
+                                                               uint32_t referenceClockHz,
+                                                               uint32_t** hertz, uint32_t* count,
+                                                               char* why, size_t whySize);
+
+OSTREL_MEASURE_API void ostrel_measure_destroy(OstrelMeasureSweep* sweep);
+
+/* The plan's number of points, and how many have been measured. */
+OSTREL_MEASURE_API uint32_t ostrel_measure_point_count(const OstrelMeasureSweep* sweep);
+OSTREL_MEASURE_API uint32_t ostrel_measure_measured_count(const OstrelMeasureSweep* sweep);
+
+/* The plan: planned frequencies, tuning words and the frequencies those
+ * produce, each array of ostrel_measure_point_count elements (null skips). */
+OSTREL_MEASURE_API void ostrel_measure_plan(const OstrelMeasureSweep* sweep, uint32_t* plannedHz,
+                                            uint32_t* tuningWords, uint32_t* frequencyHz);
+
+/* Applies the thru of a calibration file's text to the sweeps run from now
+ * on; refused with the first difference between the calibration's
+ * settings and the sweep's, or when it holds no thru. */
+OSTREL_MEASURE_API int32_t ostrel_measure_set_calibration(OstrelMeasureSweep* sweep,
+                                                          const char* text, char* why,
+                                                          size_t whySize);
+
+/* Sets the instrument up and measures every point of the plan (what was
+ * measured before is dropped). After each point `onPoint(context, index)`
+ * is called; a 0 from it stops the sweep. `stopRequest` (may be null) is
+ * looked at before every point and every reading. Returns one of
+ * OSTREL_MEASURE_DONE, _FAILED (with `failure` filled), _REQUESTED,
+ * _CALLER; the points measured before a stop are kept. The instrument is
+ * never closed. */
+typedef int32_t (*OstrelMeasurePointCallback)(void* context, uint32_t index);
+OSTREL_MEASURE_API int32_t ostrel_measure_run(OstrelMeasureSweep* sweep,
+                                              VNADeviceHelper* instrument,
+                                              OstrelMeasurePointCallback onPoint, void* context,
+                                              const volatile sig_atomic_t* stopRequest,
+                                              OstrelMeasureFailure* failure);
+
+/* Copies the measured points out. */
+OSTREL_MEASURE_API void ostrel_measure_columns(const OstrelMeasureSweep* sweep,
+                                               const OstrelMeasureColumns* columns);
+
+/* 1 when the measured points are calibrated. */
+OSTREL_MEASURE_API int32_t ostrel_measure_is_calibrated(const OstrelMeasureSweep* sweep);
+
+/* The markers of the measured points. */
+OSTREL_MEASURE_API void ostrel_measure_markers(const OstrelMeasureSweep* sweep,
+                                               OstrelMeasureMarkers* markers);
+
+/* Texts, as the sweep tool writes them; null when memory ran out.
+ *   csv         header and one row a measured point
+ *   touchstone  the Touchstone file in `format`; `date` (UTC, e.g.
+ *               "2026-12-18T17:40:00Z") goes into its head, null: now
+ *   markers     one marker a line, with the reason for any not found
+ *   calibration the calibration file that stores the measured points as
+ *               the standard `name` ("thru"): `existing` (the file's text,
+ *               may be null) updated when its settings are the sweep's,
+ *               otherwise a new one; null with why when it cannot be. */
+OSTREL_MEASURE_API char* ostrel_measure_csv_text(const OstrelMeasureSweep* sweep);
+OSTREL_MEASURE_API char* ostrel_measure_touchstone_text(const OstrelMeasureSweep* sweep,
+                                                        int32_t format, const char* date);
+OSTREL_MEASURE_API char* ostrel_measure_markers_text(const OstrelMeasureSweep* sweep);
+OSTREL_MEASURE_API char* ostrel_measure_calibration_text(const OstrelMeasureSweep* sweep,
+                                                         const char* name,
+                                                         const char* existing, const char* date,
+                                                         char* why, size_t whySize);
+
+OSTREL_MEASURE_API void ostrel_measure_free(void* memory);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* OSTREL_MEASURE_C_API_H */

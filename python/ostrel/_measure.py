@@ -1,0 +1,288 @@
+"""The measurement layer's C interface (libostrelmeasure.so) through ctypes.
+
+Every RF rule (plans, the detector model, calibration, group delay,
+markers, the CSV and Touchstone texts) is the layer's own code, the same
+that the sweep tool runs; this module only moves records and arrays across.
+"""
+
+from __future__ import annotations
+
+import ctypes
+from ctypes import (CFUNCTYPE, POINTER, Structure, c_char, c_char_p, c_double, c_int, c_int32,
+                    c_size_t, c_uint32, c_void_p)
+from typing import Dict, List, Optional, Sequence
+
+from . import _native
+from .lowlevel import HANDLE
+
+API_VERSION = 1
+
+SPACING = {"lin": 0, "log": 1, "list": 2}
+TOUCHSTONE_FORMATS = {"db": 0, "ma": 1, "ri": 2}
+
+DONE, FAILED, REQUESTED, CALLER = 0, 1, 2, 3
+
+
+class Settings(Structure):
+    _fields_ = [
+        ("referenceClockHz", c_uint32),
+        ("speedCode", c_int32),
+        ("settleMicroseconds", c_uint32),
+        ("selector", c_int32),
+        ("attenuation", c_int32),
+        ("averages", c_uint32),
+        ("timeoutMilliseconds", c_uint32),
+        ("retries", c_uint32),
+        ("magnitudeMicrovoltsPerDb", c_double),
+        ("magnitudeMicrovoltsAt0Db", c_double),
+        ("phaseMicrovoltsPerDegree", c_double),
+        ("phaseMicrovoltsAt0Degrees", c_double),
+        ("attenuationStepDb", c_double),
+    ]
+
+
+_u32p, _i32p, _f64p = POINTER(c_uint32), POINTER(c_int32), POINTER(c_double)
+
+# Column record field -> (ctypes element type, the sweep tool's column name).
+COLUMNS = [
+    ("plannedHz", c_uint32, "planned_hz"),
+    ("frequencyHz", c_uint32, "frequency_hz"),
+    ("tuningWord", c_uint32, "tuning_word"),
+    ("s21Db", c_double, "s21_db"),
+    ("s21Deg", c_double, "s21_deg"),
+    ("s21Real", c_double, "s21_real"),
+    ("s21Imag", c_double, "s21_imag"),
+    ("groupDelayNs", c_double, "group_delay_ns"),
+    ("magnitudeWord", c_uint32, "adc1_word"),
+    ("magnitudeCounts", c_int32, "adc1_counts"),
+    ("magnitudeMicrovolts", c_int32, "adc1_uv"),
+    ("magnitudeRange", c_int32, "adc1_range"),
+    ("phaseWord", c_uint32, "adc2_word"),
+    ("phaseCounts", c_int32, "adc2_counts"),
+    ("phaseMicrovolts", c_int32, "adc2_uv"),
+    ("phaseRange", c_int32, "adc2_range"),
+    ("ddsStamp", c_uint32, "dds_us"),
+    ("startStamp", c_uint32, "start_us"),
+    ("doneStamp", c_uint32, "done_us"),
+    ("attempts", c_uint32, "attempts"),
+]
+
+
+class Columns(Structure):
+    _fields_ = [(field, POINTER(element)) for field, element, _ in COLUMNS]
+
+
+class Failure(Structure):
+    _fields_ = [
+        ("beforeFirstPoint", c_int32),
+        ("index", c_uint32),
+        ("frequencyHz", c_uint32),
+        ("reading", c_uint32),
+        ("code", c_int32),
+        ("attempts", c_uint32),
+        ("call", c_char * 64),
+    ]
+
+
+class Marker(Structure):
+    _fields_ = [("found", c_int32), ("frequencyHz", c_double), ("db", c_double)]
+
+
+class Markers(Structure):
+    _fields_ = [
+        ("peak", Marker),
+        ("lower3Db", Marker),
+        ("upper3Db", Marker),
+        ("bandFound", c_int32),
+        ("bandwidthHz", c_double),
+        ("centreHz", c_double),
+        ("loadedQ", c_double),
+        ("minimum", Marker),
+    ]
+
+
+PointCallback = CFUNCTYPE(c_int32, c_void_p, c_uint32)
+
+_SWEEP = c_void_p
+_WHY = c_char_p
+
+PROTOTYPES = {
+    "ostrel_measure_api_version": (c_int32, []),
+    "ostrel_measure_default_settings": (None, [POINTER(Settings)]),
+    "ostrel_measure_nearest_tuning_word": (c_uint32, [c_uint32, c_uint32]),
+    "ostrel_measure_convert": (None, [POINTER(Settings), c_int32, c_int32, c_int32, c_int32,
+                                      _f64p, _f64p]),
+    "ostrel_measure_create": (_SWEEP, [POINTER(Settings), c_int32, c_uint32, c_uint32, c_uint32,
+                                       _u32p, c_uint32, _WHY, c_size_t]),
+    "ostrel_measure_parse_frequency_list": (c_int32, [c_char_p, c_uint32, POINTER(_u32p), _u32p,
+                                                      _WHY, c_size_t]),
+    "ostrel_measure_destroy": (None, [_SWEEP]),
+    "ostrel_measure_point_count": (c_uint32, [_SWEEP]),
+    "ostrel_measure_measured_count": (c_uint32, [_SWEEP]),
+    "ostrel_measure_plan": (None, [_SWEEP, _u32p, _u32p, _u32p]),
+    "ostrel_measure_set_calibration": (c_int32, [_SWEEP, c_char_p, _WHY, c_size_t]),
+    "ostrel_measure_run": (c_int32, [_SWEEP, HANDLE, PointCallback, c_void_p, POINTER(c_int),
+                                     POINTER(Failure)]),
+    "ostrel_measure_columns": (None, [_SWEEP, POINTER(Columns)]),
+    "ostrel_measure_is_calibrated": (c_int32, [_SWEEP]),
+    "ostrel_measure_markers": (None, [_SWEEP, POINTER(Markers)]),
+    "ostrel_measure_csv_text": (c_void_p, [_SWEEP]),
+    "ostrel_measure_touchstone_text": (c_void_p, [_SWEEP, c_int32, c_char_p]),
+    "ostrel_measure_markers_text": (c_void_p, [_SWEEP]),
+    "ostrel_measure_calibration_text": (c_void_p, [_SWEEP, c_char_p, c_char_p, c_char_p, _WHY,
+                                                   c_size_t]),
+    "ostrel_measure_free": (None, [c_void_p]),
+}
+
+_library: Optional[ctypes.CDLL] = None
+
+
+def library() -> ctypes.CDLL:
+    """The measurement layer, declared; loaded on first use."""
+    global _library
+    if _library is None:
+        loaded, path = _native.measure_library()
+        for name, (restype, argtypes) in PROTOTYPES.items():
+            function = getattr(loaded, name)
+            function.restype = restype
+            function.argtypes = argtypes
+        version = loaded.ostrel_measure_api_version()
+        if version != API_VERSION:
+            raise ImportError(f"ostrel: the measurement layer at {path} has interface version "
+                              f"{version}; this package needs {API_VERSION}")
+        _library = loaded
+    return _library
+
+
+class LayerError(ValueError):
+    """The measurement layer refused a plan, settings or a calibration."""
+
+
+def _why() -> ctypes.Array:
+    return ctypes.create_string_buffer(512)
+
+
+def _take_text(address: Optional[int]) -> str:
+    if not address:
+        raise MemoryError("the measurement layer ran out of memory")
+    try:
+        return ctypes.string_at(address).decode()
+    finally:
+        library().ostrel_measure_free(address)
+
+
+def default_settings() -> Settings:
+    settings = Settings()
+    library().ostrel_measure_default_settings(ctypes.byref(settings))
+    return settings
+
+
+def convert(settings: Settings, magnitude_uv: int, magnitude_range: int, phase_uv: int,
+            phase_range: int) -> tuple:
+    db, degrees = c_double(), c_double()
+    library().ostrel_measure_convert(ctypes.byref(settings), magnitude_uv, magnitude_range,
+                                     phase_uv, phase_range, ctypes.byref(db),
+                                     ctypes.byref(degrees))
+    return db.value, degrees.value
+
+
+def parse_frequency_list(text: str, reference_clock_hz: int) -> List[int]:
+    lib = library()
+    values, count, why = _u32p(), c_uint32(), _why()
+    if lib.ostrel_measure_parse_frequency_list(text.encode(), reference_clock_hz,
+                                               ctypes.byref(values), ctypes.byref(count),
+                                               why, len(why)) != 0:
+        raise LayerError(why.value.decode())
+    try:
+        return values[:count.value]
+    finally:
+        lib.ostrel_measure_free(values)
+
+
+class Sweep:
+    """One sweep object of the layer: plan, settings, calibration, points."""
+
+    def __init__(self, settings: Settings, spacing: str, start_hz: int, stop_hz: int,
+                 points: int, frequencies: Optional[Sequence[int]] = None) -> None:
+        self._lib = library()
+        self._pointer: Optional[int] = None
+        why = _why()
+        listed = (c_uint32 * len(frequencies))(*frequencies) if frequencies is not None else None
+        pointer = self._lib.ostrel_measure_create(
+            ctypes.byref(settings), SPACING[spacing], start_hz, stop_hz, points,
+            listed, len(frequencies) if frequencies is not None else 0, why, len(why))
+        if not pointer:
+            raise LayerError(why.value.decode())
+        self._pointer = pointer
+        self.settings = settings
+
+    def __del__(self) -> None:
+        pointer, self._pointer = getattr(self, "_pointer", None), None
+        if pointer:
+            self._lib.ostrel_measure_destroy(pointer)
+
+    @property
+    def point_count(self) -> int:
+        return self._lib.ostrel_measure_point_count(self._pointer)
+
+    @property
+    def measured_count(self) -> int:
+        return self._lib.ostrel_measure_measured_count(self._pointer)
+
+    def set_calibration(self, text: str) -> None:
+        why = _why()
+        if self._lib.ostrel_measure_set_calibration(self._pointer, text.encode(), why,
+                                                    len(why)) != 0:
+            raise LayerError(why.value.decode())
+
+    def run(self, handle, on_point, stop_request: "ctypes.c_int") -> tuple:
+        """Runs the loop. After each point `on_point(index)` is called; it
+        must not raise, and False from it stops the sweep. A non-zero
+        `stop_request` stops it before the next point or reading. Returns
+        (how it stopped, the Failure record)."""
+        callback = PointCallback(lambda _context, index: 1 if on_point(index) else 0)
+        failure = Failure()
+        status = self._lib.ostrel_measure_run(self._pointer, handle, callback, None,
+                                              ctypes.byref(stop_request), ctypes.byref(failure))
+        return status, failure
+
+    def columns(self) -> Dict[str, "object"]:
+        import numpy as np
+
+        n = self.measured_count
+        arrays, record = {}, Columns()
+        numpy_types = {c_uint32: np.uint32, c_int32: np.int32, c_double: np.float64}
+        for field, element, name in COLUMNS:
+            array = np.empty(n, dtype=numpy_types[element])
+            arrays[name] = array
+            setattr(record, field, array.ctypes.data_as(POINTER(element)))
+        self._lib.ostrel_measure_columns(self._pointer, ctypes.byref(record))
+        return arrays
+
+    @property
+    def calibrated(self) -> bool:
+        return bool(self._lib.ostrel_measure_is_calibrated(self._pointer))
+
+    def markers(self) -> Markers:
+        markers = Markers()
+        self._lib.ostrel_measure_markers(self._pointer, ctypes.byref(markers))
+        return markers
+
+    def markers_text(self) -> str:
+        return _take_text(self._lib.ostrel_measure_markers_text(self._pointer))
+
+    def csv_text(self) -> str:
+        return _take_text(self._lib.ostrel_measure_csv_text(self._pointer))
+
+    def touchstone_text(self, format: str, date: Optional[str]) -> str:
+        return _take_text(self._lib.ostrel_measure_touchstone_text(
+            self._pointer, TOUCHSTONE_FORMATS[format], date.encode() if date else None))
+
+    def calibration_text(self, name: str, existing: Optional[str], date: Optional[str]) -> str:
+        why = _why()
+        address = self._lib.ostrel_measure_calibration_text(
+            self._pointer, name.encode(), existing.encode() if existing is not None else None,
+            date.encode() if date else None, why, len(why))
+        if not address:
+            raise LayerError(why.value.decode() or "out of memory")
+        return _take_text(address)

@@ -1,0 +1,137 @@
+"""Sweeps through the package: the result's arrays, plans, retries, failures
+and interruption."""
+
+import os
+import signal
+
+import numpy as np
+import pytest
+
+import ostrel
+from conftest import is_live
+
+
+@pytest.fixture
+def vna(simulator):
+    simulator(NOISE=0)
+    with ostrel.Instrument() as instrument:
+        yield instrument
+
+
+def test_the_result_carries_the_tool_columns(vna):
+    result = vna.sweep(5e6, 15e6, 101)
+    assert len(result) == 101 and result.complete and not result.calibrated
+    assert list(result.keys()) == list(ostrel.COLUMN_NAMES)
+    assert result.planned_hz[0] == 5_000_000 and result.planned_hz[-1] == 15_000_000
+    # The frequency reported is the one the synthesisers' word produces.
+    produced = [ostrel.lowlevel.OstrelTWToFreq(180_000_000, int(w)) for w in result.tuning_word]
+    assert list(result.frequency_hz) == produced
+    assert result.s21.dtype == np.complex128
+    np.testing.assert_allclose(20 * np.log10(np.abs(result.s21)), result.s21_db, atol=1e-9)
+    assert result["adc1_uv"] is result.adc1_uv
+    with pytest.raises(ValueError):
+        result.s21_db[0] = 0.0  # the arrays are the measurement, read-only
+    markers = result.markers()
+    assert markers.peak.found and abs(markers.peak.frequency_hz - 10e6) <= 100e3
+    assert markers.loaded_q == pytest.approx(markers.centre_hz / markers.bandwidth_hz)
+    assert "peak:" in str(markers)
+
+
+def test_plans(vna, tmp_path):
+    listed = vna.sweep(frequencies=[7e6, 5e6, 12.5e6])
+    assert list(listed.planned_hz) == [7_000_000, 5_000_000, 12_500_000]
+
+    spacing = tmp_path / "plan.txt"
+    spacing.write_text("# three points\n1M\n2.5M  # in between\n4M\n")
+    assert list(vna.sweep(frequencies=spacing).planned_hz) == [1_000_000, 2_500_000, 4_000_000]
+
+    logarithmic = vna.sweep(1e6, 81e6, 3, spacing="log")
+    assert list(logarithmic.planned_hz) == [1_000_000, 9_000_000, 81_000_000]
+
+    spacing.write_text("1M\n\nfast\n")
+    with pytest.raises(ostrel.LayerError, match="line 3"):
+        vna.sweep(frequencies=spacing)
+
+
+@pytest.mark.parametrize("arguments, error", [
+    ({"start": 15e6, "stop": 5e6, "points": 11}, ostrel.LayerError),
+    ({"start": 5e6, "stop": 15e6, "points": 0}, ValueError),
+    ({"start": 5e6, "stop": 15e6, "points": 11, "spacing": "cubic"}, ValueError),
+    ({"start": 5e6, "stop": 15e6}, ValueError),
+    ({"start": 5e6, "stop": 15e6, "points": 11, "averages": 0}, ValueError),
+    ({"start": 5e6, "stop": 15e6, "points": 11, "calibration": "/nowhere.cal"},
+     FileNotFoundError),
+])
+def test_bad_sweeps_are_refused_before_measuring(vna, arguments, error):
+    with pytest.raises(error):
+        vna.sweep(**arguments)
+    assert len(vna.sweep(5e6, 15e6, 3)) == 3
+
+
+def test_a_failed_point_is_retried_or_raises_with_the_points_so_far(simulator):
+    simulator(NOISE=0, FAIL_READ_AT=20)
+    with ostrel.Instrument() as vna:
+        full = vna.sweep(5e6, 15e6, 21)
+    assert full.complete and full.retried_points == 1
+
+    handles = []
+    with pytest.raises(ostrel.DeviceError) as raised:
+        with ostrel.Instrument() as vna:
+            handles.append(vna.handle)
+            vna.sweep(5e6, 15e6, 21, retries=0)
+    assert raised.value.call == "OstrelGetADCResult"
+    partial = raised.value.result
+    assert 0 < len(partial) < 21 and not partial.complete
+    np.testing.assert_array_equal(partial.s21_db, full.s21_db[:len(partial)])
+    assert not is_live(handles[0])
+
+
+def interrupt_by_exception(at):
+    def progress(done, _total):
+        if done == at:
+            raise KeyboardInterrupt
+    return progress
+
+
+def interrupt_by_signal(at):
+    def progress(done, _total):
+        if done == at:
+            os.kill(os.getpid(), signal.SIGINT)
+    return progress
+
+
+@pytest.mark.parametrize("interrupt", [interrupt_by_exception, interrupt_by_signal])
+def test_an_interrupted_sweep_keeps_its_points_and_the_instrument(vna, interrupt):
+    full = vna.sweep(5e6, 15e6, 41)
+    with pytest.raises(ostrel.SweepInterrupted) as raised:
+        vna.sweep(5e6, 15e6, 41, progress=interrupt(at=17))
+    assert isinstance(raised.value, KeyboardInterrupt)
+    partial = raised.value.result
+    # A signal is seen by the loop before the next point at the latest.
+    assert 17 <= len(partial) <= 18
+    for name in ("frequency_hz", "s21_db", "s21_deg", "adc1_word", "adc2_word"):
+        np.testing.assert_array_equal(partial[name], full[name][:len(partial)])
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+    # Still open and usable: the same sweep gives the same numbers again.
+    assert vna.is_open
+    np.testing.assert_array_equal(vna.sweep(5e6, 15e6, 41).s21_db, full.s21_db)
+
+
+def test_an_exception_from_progress_stops_the_sweep(vna):
+    def progress(done, _total):
+        if done == 3:
+            raise RuntimeError("enough")
+    with pytest.raises(RuntimeError, match="enough") as raised:
+        vna.sweep(5e6, 15e6, 11, progress=progress)
+    assert len(raised.value.result) == 3
+    assert len(vna.sweep(5e6, 15e6, 11)) == 11
+
+
+def test_read_speaks_rf(vna):
+    vna.reset()
+    vna.set_attenuation(2)
+    vna.set_frequency(10e6)
+    reading = vna.read()
+    # -1 dB of the filter; the attenuator's 20 dB are taken back off.
+    assert reading.s21_db == pytest.approx(-1.0, abs=0.01)
+    assert reading.s21_deg == pytest.approx(0.0, abs=0.05)
