@@ -1,7 +1,8 @@
 # The Python package: built libraries in build/python, the package installed
 # offline into a virtual environment there (it sees Debian's NumPy, pytest
-# and matplotlib through --system-site-packages), and its tests run against
-# the installed copy on the simulated instrument.
+# and matplotlib through --system-site-packages), its tests run against the
+# installed copy on the simulated instrument (the sweep tool of the same
+# build is what they compare with), and the example drawn once.
 set -euo pipefail
 build=build/python
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_TESTS=OFF >/dev/null
@@ -14,5 +15,11 @@ cp -r python "$build/package"
 "$build/venv/bin/pip" install -q --no-index --no-build-isolation "$build/package"
 
 export OSTREL_LIBRARY=$PWD/$build/src/libostrel.so.3
+export OSTREL_MEASURE_LIBRARY=$PWD/$build/measure/c_api/libostrelmeasure.so
+export OSTREL_SWEEP_TOOL=$PWD/$build/tools/ostrel-sweep
+export OSTREL_SIM_TIME=instant
 cd "$build"
 venv/bin/python -m pytest -q -p no:cacheprovider ../../python/tests
+rm -f sweep.png
+venv/bin/python ../../python/examples/sweep_and_plot.py --output sweep.png >/dev/null
+head -c 4 sweep.png | od -An -c | grep -q 'P   N   G'
