@@ -1,7 +1,5 @@
 #include "measure/csv_format.h"
 
-#include <cinttypes>
-#include <cstdio>
 
 #include "measure/number_format.h"
 
@@ -16,11 +14,14 @@ std::string adc_columns(const char* name) {
     return "," + n + "_word," + n + "_counts," + n + "_uv," + n + "_range";
 }
 
-std::string adc_values(const AdcPoint& adc) {
-    char text[80];
-    std::snprintf(text, sizeof text, ",0x%08" PRIX32 ",%" PRId32 ",%" PRId32 ",%" PRId32,
-                  adc.lastWord, adc.counts, adc.microvolts, adc.range);
-    return text;
+void append_adc(std::string* row, const AdcPoint& adc) {
+    static const char kHex[] = "0123456789ABCDEF";
+    *row += ",0x";
+    for (int shift = 28; shift >= 0; shift -= 4) row->push_back(kHex[(adc.lastWord >> shift) & 0xF]);
+    for (const std::int32_t value : {adc.counts, adc.microvolts, adc.range}) {
+        row->push_back(',');
+        append_integer(row, value);
+    }
 }
 
 bool reads_magnitude(int selector) { return selector != OSTREL_ADC_SECOND; }
@@ -37,15 +38,25 @@ std::string csv_header(int selector) {
 
 std::string csv_row(int selector, const PointResult& point, const Trace& trace) {
     const std::size_t i = point.index;
-    std::string row = std::to_string(trace.frequencyHz[i]) + "," + std::to_string(trace.plannedHz[i]) +
-                      "," + std::to_string(point.tuningWord) + "," +
-                      fixed_number(trace.s21Db[i], kDecimals) + "," +
-                      fixed_number(trace.s21Deg[i], kDecimals) + "," +
-                      fixed_number(trace.groupDelayNs[i], kDelayDecimals);
-    if (reads_magnitude(selector)) row += adc_values(point.magnitude);
-    if (reads_phase(selector)) row += adc_values(point.phase);
-    return row + "," + std::to_string(point.ddsStamp) + "," + std::to_string(point.startStamp) + "," +
-           std::to_string(point.doneStamp) + "\n";
+    std::string row;
+    row.reserve(160);
+    for (const std::uint32_t value : {trace.frequencyHz[i], trace.plannedHz[i], point.tuningWord}) {
+        append_integer(&row, value);
+        row += ',';
+    }
+    append_fixed(&row, trace.s21Db[i], kDecimals);
+    row += ',';
+    append_fixed(&row, trace.s21Deg[i], kDecimals);
+    row += ',';
+    append_fixed(&row, trace.groupDelayNs[i], kDelayDecimals);
+    if (reads_magnitude(selector)) append_adc(&row, point.magnitude);
+    if (reads_phase(selector)) append_adc(&row, point.phase);
+    for (const std::uint32_t stamp : {point.ddsStamp, point.startStamp, point.doneStamp}) {
+        row += ',';
+        append_integer(&row, stamp);
+    }
+    row += '\n';
+    return row;
 }
 
 }  // namespace measure

@@ -7,36 +7,68 @@
 namespace measure {
 namespace {
 
-std::string written(double value) {
-    if (std::isnan(value)) return "nan";
+// Room for any double in fixed notation (up to 309 digits before the point)
+// and the decimals asked for.
+constexpr std::size_t kLongest = 512;
+
+void append_shortest(std::string* out, double value) {
     char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+    out->append(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
 }
 
 template <typename... Format>
-std::string written(double value, Format... format) {
-    if (std::isnan(value)) return "nan";
-    // Room for any double in fixed notation (up to 309 digits before the
-    // point) and the decimals asked for.
-    char text[512];
+void append_written(std::string* out, double value, Format... format) {
+    if (std::isnan(value)) {
+        out->append("nan");
+        return;
+    }
+    char text[kLongest];
     const std::to_chars_result result = std::to_chars(text, text + sizeof text, value, format...);
-    if (result.ec != std::errc()) return written(value);
-    return std::string(text, result.ptr);
+    if (result.ec != std::errc()) {
+        append_shortest(out, value);
+        return;
+    }
+    out->append(text, static_cast<std::size_t>(result.ptr - text));
 }
 
 }  // namespace
 
-std::string exact_number(double value) { return written(value); }
+void append_exact(std::string* out, double value) { append_written(out, value); }
+
+void append_fixed(std::string* out, double value, int decimals) {
+    const std::size_t start = out->size();
+    append_written(out, value, std::chars_format::fixed, decimals);
+    // A value that rounds to zero is written without a sign.
+    if ((*out)[start] == '-' && out->find_first_not_of("-0.", start) == std::string::npos) {
+        out->erase(start, 1);
+    }
+}
+
+void append_significant(std::string* out, double value, int digits) {
+    append_written(out, value, std::chars_format::general, digits);
+}
+
+void append_integer(std::string* out, long long value) {
+    char text[24];
+    out->append(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
+}
+
+std::string exact_number(double value) {
+    std::string text;
+    append_exact(&text, value);
+    return text;
+}
 
 std::string fixed_number(double value, int decimals) {
-    std::string text = written(value, std::chars_format::fixed, decimals);
-    // A value that rounds to zero is written without a sign.
-    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    std::string text;
+    append_fixed(&text, value, decimals);
     return text;
 }
 
 std::string significant_number(double value, int digits) {
-    return written(value, std::chars_format::general, digits);
+    std::string text;
+    append_significant(&text, value, digits);
+    return text;
 }
 
 bool read_number(const std::string& text, double* value) {

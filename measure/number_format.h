@@ -18,6 +18,12 @@ std::string fixed_number(double value, int decimals);
 // "nan" for NaN.
 std::string significant_number(double value, int digits);
 
+// The same, appended to *out.
+void append_exact(std::string* out, double value);
+void append_fixed(std::string* out, double value, int decimals);
+void append_significant(std::string* out, double value, int digits);
+void append_integer(std::string* out, long long value);
+
 // The whole of `text` as a double ("nan" allowed). False otherwise.
 bool read_number(const std::string& text, double* value);
 

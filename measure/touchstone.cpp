@@ -7,7 +7,6 @@
 namespace measure {
 namespace {
 
-constexpr int kDigits = 12;
 constexpr double kPi = 3.14159265358979323846;
 
 // A zero S-parameter in each format.
@@ -15,21 +14,23 @@ const char* zero_pair(TouchstoneFormat format) {
     return format == TouchstoneFormat::Db ? " -300 0" : " 0 0";
 }
 
-std::string s21_pair(const Trace& trace, std::size_t index, TouchstoneFormat format) {
+// S21 at the point, each number the shortest that reads back the same.
+void append_s21(std::string* out, const Trace& trace, std::size_t index, TouchstoneFormat format) {
     const double db = trace.s21Db[index], degrees = trace.s21Deg[index];
-    switch (format) {
-        case TouchstoneFormat::Db: break;
-        case TouchstoneFormat::Ma:
-            return " " + significant_number(std::pow(10.0, db / 20.0), kDigits) + " " +
-                   significant_number(degrees, kDigits);
-        case TouchstoneFormat::Ri: {
-            const double magnitude = std::pow(10.0, db / 20.0);
+    double first = db, second = degrees;
+    if (format != TouchstoneFormat::Db) {
+        const double magnitude = std::pow(10.0, db / 20.0);
+        first = magnitude;
+        if (format == TouchstoneFormat::Ri) {
             const double radians = degrees * kPi / 180.0;
-            return " " + significant_number(magnitude * std::cos(radians), kDigits) + " " +
-                   significant_number(magnitude * std::sin(radians), kDigits);
+            first = magnitude * std::cos(radians);
+            second = magnitude * std::sin(radians);
         }
     }
-    return " " + significant_number(db, kDigits) + " " + significant_number(degrees, kDigits);
+    out->push_back(' ');
+    append_exact(out, first);
+    out->push_back(' ');
+    append_exact(out, second);
 }
 
 }  // namespace
@@ -63,14 +64,19 @@ std::string touchstone_text(const Trace& trace, TouchstoneFormat format,
     text += "! Columns: Hz, S11, S21, S12, S22.\n";
     text += std::string("# HZ S ") + kOptionFormats[static_cast<int>(format)] + " R 50\n";
     const char* zero = zero_pair(format);
+    text.reserve(text.size() + trace.frequencyHz.size() * 80);
     for (std::size_t i = 0; i < trace.frequencyHz.size(); ++i) {
-        const std::string frequency = std::to_string(trace.frequencyHz[i]);
-        const std::string missing = missing_reason(trace, i);
-        if (!missing.empty()) {
-            text += "! " + frequency + " Hz left out: " + missing + "\n";
+        if (std::isnan(trace.s21Db[i]) || std::isnan(trace.s21Deg[i])) {
+            text += "! " + std::to_string(trace.frequencyHz[i]) + " Hz left out: " +
+                    missing_reason(trace, i) + "\n";
             continue;
         }
-        text += frequency + zero + s21_pair(trace, i, format) + zero + zero + "\n";
+        append_integer(&text, trace.frequencyHz[i]);
+        text += zero;
+        append_s21(&text, trace, i, format);
+        text += zero;
+        text += zero;
+        text += '\n';
     }
     return text;
 }

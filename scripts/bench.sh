@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks: each hot path beside its floor, then
 # 1,001-point sweeps on the simulated instrument against the instrument's
-# own time (docs/performance.md says what each figure is).
+# own time, and the measurement layer's work per point against the
+# instrument's time per point (docs/performance.md says what each figure is).
 #   scripts/bench.sh                            everything
 #   scripts/bench.sh --no-sweep                 the hot paths only
 #   scripts/bench.sh --benchmark_filter=adc     Google Benchmark's flags go to the hot paths
@@ -22,7 +23,7 @@ cc=${CC:-$([ "$cxx" = clang++ ] && echo clang || echo gcc)}
 dir=build/bench-$(basename "$cxx")
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_C_COMPILER="$cc" > /dev/null
-cmake --build "$dir" -j "$(nproc)" --target ostrel_bench ostrel_sweep_bench > /dev/null
+cmake --build "$dir" -j "$(nproc)" --target ostrel_bench ostrel_sweep_bench ostrel_measure_bench > /dev/null
 
 pin=()
 if command -v taskset > /dev/null && [ "$(nproc)" -gt 1 ]; then
@@ -35,4 +36,5 @@ status=0
 if [ "$sweeps" = 1 ]; then
   "${pin[@]}" "$dir/bench/ostrel_sweep_bench" || status=1
 fi
+"${pin[@]}" "$dir/bench/ostrel_measure_bench" || status=1
 exit $status
