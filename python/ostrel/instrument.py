@@ -84,6 +84,7 @@ class Instrument:
         self.detector = detector if detector is not None else DetectorModel()
         self._handle: Optional[ctypes._Pointer] = None  # type: ignore[name-defined]
         self._lock = threading.RLock()
+        self._sweeping = False
         self._tuning_word = 0
         self._attenuation = 0
         self._speed = 4
@@ -114,6 +115,9 @@ class Instrument:
     def close(self) -> None:
         """Closes the instrument. Closing a closed instrument does nothing."""
         with self._lock:
+            if self._sweeping:
+                raise RuntimeError("the instrument is sweeping: it cannot be closed from "
+                                   "inside the sweep")
             handle, self._handle = self._handle, None
             if handle is not None:
                 check(ll.OstrelClose(handle), "OstrelClose")
@@ -142,6 +146,8 @@ class Instrument:
     def handle(self) -> "ctypes._Pointer":  # type: ignore[name-defined]
         """The library handle, for calls through `ostrel.lowlevel`.
         Raises BadHandleError when the instrument is closed."""
+        if self._sweeping:
+            raise RuntimeError("the instrument is sweeping: no call on it from inside the sweep")
         if self._handle is None:
             raise BadHandleError(ll.Result.BAD_HANDLE, "Instrument", "the instrument is closed")
         return self._handle
@@ -282,8 +288,15 @@ class Instrument:
             start_hz, stop_hz = _hertz(start), _hertz(stop)
             count = _whole(points, "points", 1)
         with self._lock:
-            return run_sweep(self, settings, spacing, start_hz, stop_hz, count, listed,
-                             calibration, progress)
+            handle = self.handle
+            # The progress callback runs inside the measuring loop: a call on
+            # this instrument from there would cut into the loop's frames.
+            self._sweeping = True
+            try:
+                return run_sweep(handle, settings, spacing, start_hz, stop_hz, count, listed,
+                                 calibration, progress)
+            finally:
+                self._sweeping = False
 
     def _layer_settings(self) -> "_measure.Settings":
         settings = _measure.default_settings()

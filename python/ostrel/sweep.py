@@ -207,12 +207,12 @@ class SweepResult:
         _write_atomically(path, self._sweep.calibration_text(standard, existing, date))
 
 
-def run_sweep(instrument, settings: "_measure.Settings", spacing: str,
+def run_sweep(handle, settings: "_measure.Settings", spacing: str,
               start_hz: int, stop_hz: int, points: int,
               frequencies: Optional[Sequence[int]],
               calibration: Optional[PathLike],
               progress: Optional[Callable[[int, int], object]]) -> SweepResult:
-    """Runs one sweep on an open instrument; see Instrument.sweep."""
+    """Runs one sweep on an open instrument's handle; see Instrument.sweep."""
     sweep = _measure.Sweep(settings, spacing, start_hz, stop_hz, points, frequencies)
     if calibration is not None:
         with open(calibration, encoding="utf-8") as stream:
@@ -236,7 +236,7 @@ def run_sweep(instrument, settings: "_measure.Settings", spacing: str,
 
     with _interrupt_stops(stop_request) as interrupted:
         try:
-            status, failure = sweep.run(instrument.handle, on_point, stop_request)
+            status, failure = sweep.run(handle, on_point, stop_request)
         except KeyboardInterrupt as interrupt:
             # Came in after the loop returned, under another SIGINT handler.
             raise SweepInterrupted(SweepResult(sweep)) from interrupt

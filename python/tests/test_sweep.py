@@ -127,6 +127,17 @@ def test_an_exception_from_progress_stops_the_sweep(vna):
     assert len(vna.sweep(5e6, 15e6, 11)) == 11
 
 
+@pytest.mark.parametrize("call", [lambda vna: vna.close(), lambda vna: vna.read()])
+def test_the_instrument_refuses_calls_from_inside_its_sweep(vna, call):
+    def progress(done, _total):
+        if done == 2:
+            call(vna)
+    with pytest.raises(RuntimeError, match="sweeping") as raised:
+        vna.sweep(5e6, 15e6, 5, progress=progress)
+    assert len(raised.value.result) == 2
+    assert vna.is_open and len(vna.sweep(5e6, 15e6, 5)) == 5
+
+
 def test_read_speaks_rf(vna):
     vna.reset()
     vna.set_attenuation(2)
