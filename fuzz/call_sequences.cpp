@@ -5,28 +5,30 @@
 // a violation aborts, which the fuzzer reports with the input that caused it.
 //
 // Input: a stream of choices (input_reader.h). The first bytes set the test
-// clock; then each step takes an operation byte and its arguments. The test
-// device takes its replies and the outcome of its writes from the same
-// stream, and fails every read and write once the input is used up, so that
-// every run ends.
+// clock; then each step takes an operation byte and its arguments. The
+// device (fuzz_device.h) takes its replies and the outcome of its writes
+// from the same stream, and fails every read and write once the input is
+// used up, so that every run ends.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "allocation_faults.h"
+#include "fuzz_device.h"
 #include "input_reader.h"
+#include "link/record.h"
 #include "ostrel.h"
 #include "out_parameters.h"
 #include "test_clock.h"
-#include "test_device.h"
 
 namespace {
 
+using ostrel::kHandleMagic;
+using ostrel_fuzz::FuzzDevice;
 using ostrel_fuzz::InputReader;
 using ostrel_test::kUnset;
 using ostrel_test::Outs;
-using ostrel_test::TestDevice;
 
 constexpr int kSlots = 4;
 constexpr int kMaxSteps = 512;
@@ -47,12 +49,12 @@ InputReader* g_input = nullptr;
 
 // The reply the device hands out at its next read: a failure, a reply
 // without the data-ready flag, or a data reply with any word count.
-void choose_next_reply(TestDevice& device) {
+void choose_next_reply(FuzzDevice& device) {
     InputReader& in = *g_input;
     const std::uint8_t kind = in.byte();
-    _VNA_RXBUFFER& frame = device.fallback.frame;
-    device.fallback.ok = kind % 4 != 0;
-    if (!device.fallback.ok) return;
+    _VNA_RXBUFFER& frame = device.reply;
+    device.readOk = kind % 4 != 0;
+    if (!device.readOk) return;
     frame = {};
     const std::uint8_t flags = in.byte();
     frame.bytes[1] = kind % 4 == 1 ? static_cast<std::uint8_t>(flags & ~0x20) : static_cast<std::uint8_t>(flags | 0x20);
@@ -61,26 +63,22 @@ void choose_next_reply(TestDevice& device) {
     for (int i = 5; i < 13; ++i) frame.bytes[i] = in.byte();
 }
 
-void on_read(TestDevice& device, void*) { choose_next_reply(device); }
+void on_read(FuzzDevice& device) { choose_next_reply(device); }
 
 // Every frame written: 15 bytes tagged 0x55 or 6 bytes tagged 0x5A, and an
 // ADC start frame (command 0x20 or 0x00) has 0x01 after its settle count.
-void on_write(TestDevice& device, void*) {
-    const ostrel_test::WrittenFrame& frame = device.lastFrame();
-    const bool command = frame.length == 15 && frame.bytes[0] == 0x55;
-    const bool attenuator = frame.length == 6 && frame.bytes[0] == 0x5A;
-    REQUIRE(command || attenuator, frame.length * 1000 + frame.bytes[0]);
+void on_write(FuzzDevice& device, const _VNA_TXBUFFER& frame, int length) {
+    const bool command = length == 15 && frame.bytes[0] == 0x55;
+    const bool attenuator = length == 6 && frame.bytes[0] == 0x5A;
+    REQUIRE(command || attenuator, length * 1000L + frame.bytes[0]);
     if (command && (frame.bytes[1] == 0x20 || frame.bytes[1] == 0x00)) REQUIRE(frame.bytes[3] == 0x01, frame.bytes[3]);
     if (attenuator) REQUIRE(frame.bytes[1] == 0x20 && frame.bytes[4] <= 7, frame.bytes[4]);
-    device.framesLogged = 0;
     device.writeResult = g_input->byte() % 8 != 0;
 }
 
 void prepare_next_device(InputReader& in) {
-    TestDevice& settings = ostrel_test::next_device_settings();
+    FuzzDevice& settings = ostrel_fuzz::next_device();
     settings.state = in.byte() % 16 == 0 ? static_cast<int>(in.word()) : 1;
-    settings.onRead = on_read;
-    settings.onWrite = on_write;
     settings.writeResult = true;
     choose_next_reply(settings);
 }
@@ -92,7 +90,10 @@ struct Instruments {
     bool open[kSlots] = {};
     alignas(VNADeviceHelper) unsigned char client[sizeof(VNADeviceHelper)];
     bool clientLive = false;
-    alignas(VNADeviceHelper) unsigned char fake[sizeof(VNADeviceHelper)] = {0x6B, 0x5A, 0, 0};
+    // Never a record, although its magic is in place.
+    alignas(VNADeviceHelper) unsigned char fake[sizeof(VNADeviceHelper)] = {};
+
+    Instruments() { reinterpret_cast<VNADeviceHelper*>(fake)->magic = kHandleMagic; }
 
     VNADeviceHelper* clientRecord() { return reinterpret_cast<VNADeviceHelper*>(client); }
 
@@ -133,13 +134,13 @@ std::uint32_t* choose_time_stamp(InputReader& in, Outs& outs) {
 }
 
 void check_record(const VNADeviceHelper* record) {
-    REQUIRE(record->magic == 0x5A6B, static_cast<long>(record->magic));
+    REQUIRE(record->magic == kHandleMagic, static_cast<long>(record->magic));
     REQUIRE(record->replyValid <= 1, record->replyValid);
     REQUIRE(record->cfpMode <= 1, record->cfpMode);
     REQUIRE(record->ddsSynced <= 1, record->ddsSynced);
 }
 
-bool selector_valid(std::int32_t selector) { return selector >= 0 && selector <= 3; }
+bool selector_valid(std::int32_t selector) { return selector >= OSTREL_ADC_FIRST && selector <= OSTREL_ADC_BOTH; }
 
 void open_instrument(Instruments& instruments, InputReader& in) {
     const int slot = in.byte() % kSlots;
@@ -150,7 +151,7 @@ void open_instrument(Instruments& instruments, InputReader& in) {
     std::int32_t error = -7;
     VNADeviceHelper* handle = OstrelOpen(in.word(), in.word(), in.word(), &error);
     ostrel_test::fail_nothrow_allocation_at(0);
-    REQUIRE((handle != nullptr && error == 0) || (handle == nullptr && error == 103), error);
+    REQUIRE((handle != nullptr && error == OSTREL_OK) || (handle == nullptr && error == OSTREL_NOT_OPENED), error);
     if (handle == nullptr) return;
     check_record(handle);
     instruments.slots[slot] = handle;
@@ -176,7 +177,7 @@ void toggle_client_record(Instruments& instruments, InputReader& in) {
 void change_device(Instruments& instruments, InputReader& in) {
     VNADeviceHelper* handle = choose_handle(instruments, in.byte());
     if (!instruments.live(handle) || handle->device == nullptr) return;
-    TestDevice& device = ostrel_test::device_of(handle);
+    FuzzDevice& device = ostrel_fuzz::device_of(handle);
     device.state = in.byte() % 4 == 0 ? static_cast<int>(in.word()) : 1;
     device.writeResult = in.byte() % 4 != 0;
 }
@@ -234,7 +235,7 @@ void instrument_call(Instruments& instruments, InputReader& in, Op op) {
     std::uint32_t magic = 0;
     if (damaged) {
         magic = handle->magic;
-        handle->magic = 0x5A6B ^ (1u + in.byte());
+        handle->magic = kHandleMagic ^ (1u + in.byte());
     }
     const bool good = live && !damaged;
     Outs outs;
@@ -243,12 +244,12 @@ void instrument_call(Instruments& instruments, InputReader& in, Op op) {
     switch (op) {
         case kClose:
             result = OstrelClose(handle);
-            allowed = result == (instruments.opened(handle) ? 0 : -1);
+            allowed = result == (instruments.opened(handle) ? OSTREL_OK : OSTREL_BAD_HANDLE);
             break;
         case kStatus: {
             const std::uint32_t timeout = in.telling_word();
             result = OstrelStatus(handle, timeout, in.word());
-            allowed = result == 0 || result == 2 || (result == 1 && timeout == 0);
+            allowed = result == OSTREL_OK || result == OSTREL_DEVICE_ERROR || (result == OSTREL_NOT_READY && timeout == 0);
             break;
         }
         case kSetDds: {
@@ -257,42 +258,42 @@ void instrument_call(Instruments& instruments, InputReader& in, Op op) {
             result = OstrelSetDDS(handle, w[0], static_cast<std::int32_t>(w[1]), static_cast<std::int32_t>(w[2]), w[3],
                                   static_cast<std::int32_t>(w[4]), static_cast<std::int32_t>(w[5]),
                                   choose_time_stamp(in, outs));
-            allowed = result == 0 || result == 2;
+            allowed = result == OSTREL_OK || result == OSTREL_DEVICE_ERROR;
             if (good) REQUIRE(handle->ddsFrame.bytes[0] == 0x55, handle->ddsFrame.bytes[0]);
             break;
         }
         case kDdsUpdate:
             result = OstrelDDSFQ_UD(handle, choose_time_stamp(in, outs));
-            allowed = result == 0 || result == 2;
+            allowed = result == OSTREL_OK || result == OSTREL_DEVICE_ERROR;
             break;
         case kResetDds:
             result = OstrelResetDDS(handle);
-            allowed = result == 0 || result == 2;
-            if (good && result == 0) REQUIRE(handle->ddsSynced == 1, handle->ddsSynced);
+            allowed = result == OSTREL_OK || result == OSTREL_DEVICE_ERROR;
+            if (good && result == OSTREL_OK) REQUIRE(handle->ddsSynced == 1, handle->ddsSynced);
             break;
         case kSetCfp:
             result = OstrelSetDDSCFP(handle, static_cast<std::int32_t>(in.telling_word()));
-            allowed = result == 0;
+            allowed = result == OSTREL_OK;
             break;
         case kGetCfp:
             result = OstrelGetDDSCFP(handle, in.byte() % 4 == 0 ? nullptr : &outs.value);
-            allowed = result == 0 && (outs.value == static_cast<std::int32_t>(kUnset) || outs.value == 0 || outs.value == 1);
+            allowed = result == OSTREL_OK && (outs.value == static_cast<std::int32_t>(kUnset) || outs.value == 0 || outs.value == 1);
             break;
         case kGetSync:
             result = OstrelGetDDSSync(handle, in.byte() % 4 == 0 ? nullptr : &outs.value);
-            allowed = result == 0 && (outs.value == static_cast<std::int32_t>(kUnset) || outs.value == 0 || outs.value == 1);
+            allowed = result == OSTREL_OK && (outs.value == static_cast<std::int32_t>(kUnset) || outs.value == 0 || outs.value == 1);
             break;
         case kSetSpeed: {
             const std::int32_t speed = static_cast<std::int32_t>(in.telling_word());
             const std::int32_t selector = static_cast<std::int32_t>(in.telling_word());
             result = OstrelSetADCSpeed(handle, speed, selector);
-            allowed = result == (selector_valid(selector) ? 0 : 300);
+            allowed = result == (selector_valid(selector) ? OSTREL_OK : OSTREL_BAD_SELECTOR);
             break;
         }
         case kGetSpeed: {
             const std::int32_t selector = static_cast<std::int32_t>(in.telling_word());
             result = OstrelGetADCSpeed(handle, in.byte() % 4 == 0 ? nullptr : &outs.value, selector);
-            allowed = result == (selector_valid(selector) ? 0 : 300);
+            allowed = result == (selector_valid(selector) ? OSTREL_OK : OSTREL_BAD_SELECTOR);
             break;
         }
         case kStartAdc:
@@ -303,9 +304,9 @@ void instrument_call(Instruments& instruments, InputReader& in, Op op) {
             const std::uint8_t heldBefore = good ? handle->replyValid : 0;
             result = op == kStartAdc ? OstrelStartADC(handle, in.word(), delay, in.word(), stamp, selector)
                                      : OstrelRaiseADCnCS(handle, in.word(), delay, stamp, selector);
-            allowed = selector_valid(selector) ? result == 0 || result == 2 : result == 300;
+            allowed = selector_valid(selector) ? result == OSTREL_OK || result == OSTREL_DEVICE_ERROR : result == OSTREL_BAD_SELECTOR;
             if (good) {
-                const bool cleared = op == kStartAdc && result == 0;
+                const bool cleared = op == kStartAdc && result == OSTREL_OK;
                 REQUIRE(handle->replyValid == (cleared ? 0 : heldBefore), handle->replyValid);
             }
             break;
@@ -320,33 +321,33 @@ void instrument_call(Instruments& instruments, InputReader& in, Op op) {
             result = OstrelGetADCResult(handle, timeout, nulls & 1 ? nullptr : &outs.first, width,
                                         nulls & 2 ? nullptr : &outs.width, in.word(), restartDelay, stamp,
                                         selector, nulls & 4 ? nullptr : &outs.second);
-            allowed = result == 0 || result == 2 || (result == 300 && selector == 3);
-            if (good && result == 0) {
+            allowed = result == OSTREL_OK || result == OSTREL_DEVICE_ERROR || (result == OSTREL_BAD_SELECTOR && selector == OSTREL_ADC_BOTH);
+            if (good && result == OSTREL_OK) {
                 REQUIRE(handle->replyValid == 0, handle->replyValid);
                 const std::int32_t used = width < 6 ? 6 : width > 32 ? 32 : width;
                 REQUIRE(outs.width == static_cast<std::int32_t>(kUnset) || outs.width == used, outs.width);
                 const std::uint32_t dropped = used == 32 ? 0 : 0xFFFFFFFFu >> used;
                 REQUIRE(outs.first == kUnset || (outs.first & dropped) == 0, static_cast<long>(outs.first));
-                REQUIRE(selector == 3 || outs.second == kUnset, static_cast<long>(outs.second));
+                REQUIRE(selector == OSTREL_ADC_BOTH || outs.second == kUnset, static_cast<long>(outs.second));
             }
-            if (good && result == 300) REQUIRE(handle->replyValid == 1, handle->replyValid);
+            if (good && result == OSTREL_BAD_SELECTOR) REQUIRE(handle->replyValid == 1, handle->replyValid);
             break;
         }
         case kSetAtten:
             result = OstrelSetAtten(handle, static_cast<std::int32_t>(in.telling_word()));
-            allowed = result == 0 || result == 2;
+            allowed = result == OSTREL_OK || result == OSTREL_DEVICE_ERROR;
             break;
         default:
             return;
     }
     if (!good) {
-        REQUIRE(result == -1, result);
+        REQUIRE(result == OSTREL_BAD_HANDLE, result);
         REQUIRE(outs.untouched(), op);
     } else {
         REQUIRE(allowed, result);
     }
     if (damaged) handle->magic = magic;
-    if (op == kClose && result == 0) {
+    if (op == kClose && result == OSTREL_OK) {
         for (int i = 0; i < kSlots; ++i) {
             if (instruments.slots[i] == handle) instruments.open[i] = false;
         }
@@ -359,7 +360,8 @@ void instrument_call(Instruments& instruments, InputReader& in, Op op) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     InputReader in(data, size);
     g_input = &in;
-    ostrel_test::reset_test_devices();
+    ostrel_fuzz::next_device() = FuzzDevice();
+    ostrel_fuzz::device_hooks() = {on_read, on_write};
     ostrel_test::reset_test_clock();
     ostrel_test::fail_nothrow_allocation_at(0);
     ostrel_test::test_clock().advancePerReading = in.byte() % 16;
@@ -375,15 +377,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case kChangeDevice: change_device(instruments, in); break;
             default: instrument_call(instruments, in, op); break;
         }
-        REQUIRE(ostrel_test::live_test_devices() == instruments.liveDevices(), ostrel_test::live_test_devices());
+        REQUIRE(ostrel_fuzz::live_devices() == instruments.liveDevices(), ostrel_fuzz::live_devices());
     }
 
     // Nothing outlives the run.
     for (int i = 0; i < kSlots; ++i) {
-        if (instruments.open[i]) REQUIRE(OstrelClose(instruments.slots[i]) == 0, i);
+        if (instruments.open[i]) REQUIRE(OstrelClose(instruments.slots[i]) == OSTREL_OK, i);
     }
     if (instruments.clientLive) instruments.clientRecord()->~VNADeviceHelper();
-    REQUIRE(ostrel_test::live_test_devices() == 0, ostrel_test::live_test_devices());
+    REQUIRE(ostrel_fuzz::live_devices() == 0, ostrel_fuzz::live_devices());
     g_input = nullptr;
     return 0;
 }

@@ -1,13 +1,17 @@
-# The fuzz target (fuzz/): random call sequences against the scriptable
-# test device under AddressSanitizer and UndefinedBehaviorSanitizer, for a
-# bounded time (OSTREL_FUZZ_SECONDS, default 60), starting from the seed
-# corpus in fuzz/corpus. A longer run is the same script:
+# The fuzz target (fuzz/): random call sequences under AddressSanitizer and
+# UndefinedBehaviorSanitizer for a bounded time (OSTREL_FUZZ_SECONDS, default
+# 60), on one worker process per processor (OSTREL_FUZZ_WORKERS, default
+# OSTREL_JOBS), starting from the seed corpus in fuzz/corpus. A longer run is
+# the same script:
 #   OSTREL_FUZZ_SECONDS=3600 bash scripts/stages/50-fuzz.sh
-# Inputs that add coverage collect in build/fuzz/corpus; an input that breaks
-# an invariant, crashes or hangs (10 s) is written to build/fuzz/ and fails
-# the stage.
+# Inputs that add coverage collect in build/fuzz/corpus and are kept for the
+# next run; an input that breaks an invariant, crashes or hangs (10 s) is
+# written to build/fuzz/, named here, and fails the stage. The stage prints
+# how many inputs were run: at least 1,000,000 in 60 s on a 16-processor
+# machine (docs/reliability.md).
 set -euo pipefail
 seconds=${OSTREL_FUZZ_SECONDS:-60}
+workers=${OSTREL_FUZZ_WORKERS:-${OSTREL_JOBS:-$(nproc)}}
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -15,10 +19,17 @@ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOSTREL_FUZZ=ON -DOSTREL_SANITIZE=address,undefined
 cmake --build build/fuzz -j "${OSTREL_JOBS:-$(nproc)}" --target ostrel_fuzz
 mkdir -p build/fuzz/corpus
-build/fuzz/fuzz/ostrel_fuzz -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-  -artifact_prefix=build/fuzz/ build/fuzz/corpus fuzz/corpus > build/fuzz/last-run.log 2>&1 || {
-  tail -n 60 build/fuzz/last-run.log
+log=build/fuzz/last-run.log
+status=0
+build/fuzz/fuzz/ostrel_fuzz -fork="$workers" -max_total_time="$seconds" -timeout=10 \
+  -artifact_prefix=build/fuzz/ build/fuzz/corpus fuzz/corpus > "$log" 2>&1 || status=$?
+# The parent's progress lines count every worker's inputs: "#1234567: cov: ...".
+runs=$(sed -n 's/^#\([0-9]*\):.*/\1/p' "$log" | tail -n 1)
+runs=${runs:-0}
+if [ "$status" != 0 ]; then
+  tail -n 60 "$log"
+  echo "fuzz: FAILED after $runs executions (exit status $status); full log in $log"
+  sed -n 's/.*Test unit written to \(.*\)$/fuzz: input that failed written to \1/p' "$log" | sort -u
   exit 1
-}
-runs=$(sed -n 's/^stat::number_of_executed_units: *//p' build/fuzz/last-run.log)
-echo "fuzz: $runs executions in ${seconds} s, no finding"
+fi
+echo "fuzz: $runs executions in ${seconds} s on $workers workers, no finding; corpus in build/fuzz/corpus"
