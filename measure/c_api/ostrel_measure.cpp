@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,7 @@ OstrelMeasureSweep* ostrel_measure_create(const OstrelMeasureSettings* settings,
             refuse(why, whySize, "averages must be at least 1");
             return nullptr;
         }
-        auto* sweep = new OstrelMeasureSweep;
+        auto sweep = std::make_unique<OstrelMeasureSweep>();
         sweep->loop.speedCode = settings->speedCode;
         sweep->loop.settleMicroseconds = settings->settleMicroseconds;
         sweep->loop.selector = settings->selector;
@@ -165,11 +166,10 @@ OstrelMeasureSweep* ostrel_measure_create(const OstrelMeasureSettings* settings,
             }
         }
         if (!planned) {
-            delete sweep;
             refuse(why, whySize, reason);
             return nullptr;
         }
-        return sweep;
+        return sweep.release();
     } catch (const std::exception& error) {
         refuse(why, whySize, error.what());
         return nullptr;

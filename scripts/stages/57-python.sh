@@ -23,3 +23,14 @@ venv/bin/python -m pytest -q -p no:cacheprovider ../../python/tests
 rm -f sweep.png
 venv/bin/python ../../python/examples/sweep_and_plot.py --output sweep.png >/dev/null
 head -c 4 sweep.png | od -An -c | grep -q 'P   N   G'
+
+# Installed with the libraries: found by the system's loader, the
+# measurement layer beside the library.
+rm -rf prefix
+cmake --install . --prefix prefix >/dev/null
+env -u OSTREL_LIBRARY -u OSTREL_MEASURE_LIBRARY LD_LIBRARY_PATH="$PWD/prefix/lib" \
+  venv/bin/python -c '
+import ostrel
+assert ostrel.lowlevel.LIBRARY_PATH == "libostrel.so.3", ostrel.lowlevel.LIBRARY_PATH
+with ostrel.Instrument() as vna:
+    assert vna.sweep(5e6, 15e6, 11).complete'
