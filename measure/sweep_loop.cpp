@@ -137,10 +137,14 @@ bool run_sweep_loop(VNADeviceHelper* instrument, const LoopSettings& settings,
     failure->beforeFirstPoint = true;
     if (stop_requested(stopRequest)) return stop(failure, StopReason::Requested);
     CallFailure call;
-    if (!set_up(instrument, settings, &call)) {
-        failure->call = call.call;
-        failure->code = call.code;
-        return stop(failure, StopReason::Device);
+    for (std::uint32_t attempt = 1; !set_up(instrument, settings, &call); ++attempt) {
+        if (attempt > settings.retries) {
+            failure->call = call.call;
+            failure->code = call.code;
+            failure->attempts = attempt;
+            return stop(failure, StopReason::Device);
+        }
+        if (stop_requested(stopRequest)) return stop(failure, StopReason::Requested);
     }
     failure->beforeFirstPoint = false;
     for (std::uint32_t index = 0; index < points.size(); ++index) {

@@ -10,7 +10,8 @@
 // A point whose send, read or wait fails is measured again from the loading
 // of the synthesisers, up to `retries` more times; the failed attempt's
 // readings are dropped (the new conversion start also drops any reply the
-// library still held from it).
+// library still held from it). The set-up before the first point is tried
+// as often.
 //
 // A stop request is looked at before each point and before each
 // collection. Seen before a collection, that collection is made without

@@ -37,14 +37,17 @@
 //   OSTREL_SIM_TRACE           file that receives one line per frame
 //                              received and per data reply sent (appended)
 //
-// A value that cannot be understood makes the device unusable, so that a
-// typing error shows at once instead of measuring with the wrong settings.
+// Numbers are written as everywhere in the project (measure/number_text.h):
+// 10M, 1.5k, 100p, 1e7. A value that cannot be understood makes the device
+// unusable, so that a typing error shows at once instead of measuring with
+// the wrong settings; the message gives the allowed values or range.
 #include "settings.h"
 
-#include <cerrno>
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "measure/number_text.h"
 
 namespace sim {
 namespace {
@@ -56,38 +59,26 @@ public:
     void number(const char* name, double minimum, double maximum, double* out) {
         const char* text = value(name);
         if (text == nullptr) return;
-        char* end = nullptr;
-        errno = 0;
-        const double parsed = std::strtod(text, &end);
-        if (end == text || *end != '\0' || errno != 0 || !std::isfinite(parsed) ||
-            parsed < minimum || parsed > maximum) {
-            fail(name, text, "is not a number in the allowed range");
+        std::string why;
+        double parsed = 0.0;
+        if (!measure::parse_real(text, &parsed, &why) || parsed < minimum || parsed > maximum) {
+            fail(name, text, (why.empty() ? std::string("is out of range") : why) + "; allowed: " +
+                                 measure::number_for_message(minimum) + " to " +
+                                 measure::number_for_message(maximum));
             return;
         }
         *out = parsed;
     }
 
-    void whole(const char* name, long minimum, long maximum, long* out) {
+    void whole(const char* name, std::uint64_t minimum, std::uint64_t maximum, std::uint64_t* out) {
         const char* text = value(name);
         if (text == nullptr) return;
-        char* end = nullptr;
-        errno = 0;
-        const long parsed = std::strtol(text, &end, 10);
-        if (end == text || *end != '\0' || errno != 0 || parsed < minimum || parsed > maximum) {
-            fail(name, text, "is not a whole number in the allowed range");
-            return;
-        }
-        *out = parsed;
-    }
-
-    void seed(const char* name, std::uint64_t* out) {
-        const char* text = value(name);
-        if (text == nullptr) return;
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long parsed = std::strtoull(text, &end, 0);
-        if (end == text || *end != '\0' || errno != 0 || text[0] == '-') {
-            fail(name, text, "is not an unsigned number");
+        std::string why;
+        std::uint64_t parsed = 0;
+        if (!measure::parse_whole(text, maximum, &parsed, &why) || parsed < minimum) {
+            fail(name, text, (why.empty() ? std::string("is out of range") : why) +
+                                 "; allowed: whole numbers " + std::to_string(minimum) + " to " +
+                                 std::to_string(maximum));
             return;
         }
         *out = parsed;
@@ -97,10 +88,12 @@ public:
     int choice(const char* name, const char* const* choices) {
         const char* text = value(name);
         if (text == nullptr) return -1;
+        std::string allowed;
         for (int i = 0; choices[i] != nullptr; ++i) {
             if (std::strcmp(text, choices[i]) == 0) return i;
+            allowed += std::string(i == 0 ? "" : ", ") + choices[i];
         }
-        fail(name, text, "is not one of the known values");
+        fail(name, text, "is not one of " + allowed);
         return -1;
     }
 
@@ -110,11 +103,13 @@ public:
     }
 
     void fault(const char* atName, const char* probabilityName, FaultRule* rule) {
-        whole(atName, 0, 0x7FFFFFFFL, &rule->atCall);
+        std::uint64_t atCall = static_cast<std::uint64_t>(rule->atCall);
+        whole(atName, 0, 0x7FFFFFFF, &atCall);
+        rule->atCall = static_cast<long>(atCall);
         number(probabilityName, 0.0, 1.0, &rule->probability);
     }
 
-    void fail(const char* name, const char* text, const char* why) {
+    void fail(const char* name, const char* text, const std::string& why) {
         if (!settings_.error.empty()) return;
         settings_.error = std::string(name) + "='" + text + "' " + why;
     }
@@ -131,7 +126,14 @@ void read_time_scale(Reader& reader, Settings& settings) {
     } else if (std::strcmp(text, "fast") == 0) {
         settings.speedup = 10.0;
     } else {
-        reader.number("OSTREL_SIM_TIME", 0.001, 1e6, &settings.speedup);
+        double speedup = 0.0;
+        std::string why;
+        if (!measure::parse_real(text, &speedup, &why) || speedup < 0.001 || speedup > 1e6) {
+            reader.fail("OSTREL_SIM_TIME", text,
+                        "is not one of real, fast, instant or a speed-up factor from 0.001 to 1e6");
+            return;
+        }
+        settings.speedup = speedup;
     }
 }
 
@@ -181,7 +183,7 @@ Settings settings_from_environment() {
     read_devices(reader, settings);
     reader.number("OSTREL_SIM_DUT_FREQ", 1.0, 1e10, &settings.dut.frequencyHz);
     reader.number("OSTREL_SIM_DUT_Q", 0.1, 1e4, &settings.dut.q);
-    long stages = settings.dut.stages;
+    std::uint64_t stages = static_cast<std::uint64_t>(settings.dut.stages);
     reader.whole("OSTREL_SIM_DUT_STAGES", 1, 8, &stages);
     settings.dut.stages = static_cast<int>(stages);
     if (settings.dut.kind == DutKind::DelayLine) {
@@ -194,11 +196,11 @@ Settings settings_from_environment() {
     reader.number("OSTREL_SIM_FIXTURE_DELAY_NS", 0.0, 1e6, &settings.fixture.delayNs);
 
     reader.number("OSTREL_SIM_REFCLK", 1.0, 4294967295.0, &settings.referenceClockHz);
-    reader.seed("OSTREL_SIM_SEED", &settings.seed);
+    reader.whole("OSTREL_SIM_SEED", 0, UINT64_MAX, &settings.seed);
     reader.number("OSTREL_SIM_NOISE", 0.0, 1e7, &settings.noiseMicrovolts);
     read_time_scale(reader, settings);
 
-    long connected = 1;
+    std::uint64_t connected = 1;
     reader.whole("OSTREL_SIM_CONNECTED", 0, 1, &connected);
     settings.connected = connected != 0;
     reader.fault("OSTREL_SIM_FAIL_WRITE_AT", "OSTREL_SIM_FAIL_WRITE_PROB", &settings.failWrite);

@@ -28,13 +28,13 @@ TEST_F(SimSettings, DefaultsMakeAUsableInstrument) {
 
 TEST_F(SimSettings, EveryVariableIsRead) {
     set("OSTREL_SIM_DUT", "lowpass");
-    set("OSTREL_SIM_DUT_FREQ", "2.5e6");
+    set("OSTREL_SIM_DUT_FREQ", "2.5M");
     set("OSTREL_SIM_DUT_Q", "12");
     set("OSTREL_SIM_DUT_STAGES", "3");
     set("OSTREL_SIM_DUT_GAIN_DB", "-6");
     set("OSTREL_SIM_DUT_DELAY_NS", "4.5");
     set("OSTREL_SIM_REFCLK", "100e6");
-    set("OSTREL_SIM_SEED", "0x10");
+    set("OSTREL_SIM_SEED", "16");
     set("OSTREL_SIM_NOISE", "50");
     set("OSTREL_SIM_TIME", "fast");
     set("OSTREL_SIM_FAIL_WRITE_AT", "7");
@@ -57,20 +57,28 @@ TEST_F(SimSettings, EveryVariableIsRead) {
     EXPECT_EQ(s.failRead.probability, 0.25);
     EXPECT_EQ(s.dropReply.atCall, 3);
 
-    set("OSTREL_SIM_TIME", "250");
+    set("OSTREL_SIM_TIME", "2.5e2");
+    set("OSTREL_SIM_FAIL_READ_PROB", "250m");
     SimDevice faster;
     EXPECT_EQ(faster.instrument().settings.speedup, 250.0);
+    EXPECT_EQ(faster.instrument().settings.failRead.probability, 0.25);
 }
 
 // A value that is not understood makes the instrument unusable instead of
 // measuring with a setting nobody asked for.
 TEST_F(SimSettings, BadValuesMakeTheInstrumentUnusable) {
-    const char* bad[][2] = {
-        {"OSTREL_SIM_DUT", "bandstop"},   {"OSTREL_SIM_DUT_FREQ", "10MHz"},
-        {"OSTREL_SIM_DUT_STAGES", "9"},   {"OSTREL_SIM_NOISE", "-1"},
-        {"OSTREL_SIM_TIME", "slow"},      {"OSTREL_SIM_SEED", "-3"},
-        {"OSTREL_SIM_FAIL_READ_PROB", "1.5"}, {"OSTREL_SIM_CONNECTED", "yes"},
-        {"OSTREL_SIM_TRACE", "/nonexistent-folder/trace.txt"},
+    // The variable, its value, and what the message says is allowed.
+    const char* bad[][3] = {
+        {"OSTREL_SIM_DUT", "bandstop", "is not one of bandpass, lowpass, highpass, thru"},
+        {"OSTREL_SIM_DUT_FREQ", "10MHz", "is not a number (forms: "},
+        {"OSTREL_SIM_DUT_STAGES", "9", "allowed: whole numbers 1 to 8"},
+        {"OSTREL_SIM_DUT_STAGES", "2.5", "is not a whole number"},
+        {"OSTREL_SIM_NOISE", "-1", "allowed: 0 to 10000000"},
+        {"OSTREL_SIM_TIME", "slow", "real, fast, instant or a speed-up factor from 0.001 to 1e6"},
+        {"OSTREL_SIM_SEED", "-3", "is negative"},
+        {"OSTREL_SIM_FAIL_READ_PROB", "1.5", "allowed: 0 to 1"},
+        {"OSTREL_SIM_CONNECTED", "yes", "allowed: whole numbers 0 to 1"},
+        {"OSTREL_SIM_TRACE", "/nonexistent-folder/trace.txt", "cannot open"},
     };
     for (const auto& setting : bad) {
         SetUp();
@@ -80,6 +88,7 @@ TEST_F(SimSettings, BadValuesMakeTheInstrumentUnusable) {
         const std::string message = testing::internal::GetCapturedStderr();
         EXPECT_EQ(device.state(), 0) << setting[0];
         EXPECT_NE(message.find(setting[0]), std::string::npos) << message;
+        EXPECT_NE(message.find(setting[2]), std::string::npos) << message;
         _VNA_RXBUFFER reply;
         EXPECT_FALSE(device.write(attenuator(1)));
         EXPECT_FALSE(device.read(&reply));

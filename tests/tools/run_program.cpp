@@ -1,10 +1,13 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -56,11 +59,32 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return result;
 }
 
+std::size_t lines_in(const std::string& path) {
+    const std::string text = slurp(path);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Waits for `lines` lines in `path` (giving up after a minute, or when the
+// child ended), then sends the signal.
+void signal_after_lines(pid_t child, const std::string& path, const RunOptions& options) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (lines_in(path) < options.signalAfterLines && std::chrono::steady_clock::now() < deadline) {
+        siginfo_t ended = {};
+        if (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == child) {
+            return;
+        }
+        usleep(1000);
+    }
+    kill(child, options.signal);
+}
+
 }  // namespace
 
 RunResult run_program(const std::string& path, const std::vector<std::string>& arguments,
-                      const Environment& environment) {
-    const std::string outPath = temporary_file(), errPath = temporary_file();
+                      const Environment& environment, const RunOptions& options) {
+    const std::string outPath = options.stdoutPath.empty() ? temporary_file() : options.stdoutPath;
+    const std::string errPath = temporary_file();
     std::vector<std::string> argv = {path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envp = environment_for(environment);
@@ -68,22 +92,29 @@ RunResult run_program(const std::string& path, const std::vector<std::string>& a
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_TRUNC, 0);
+    if (options.closeStdout) {
+        posix_spawn_file_actions_addclose(&actions, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_TRUNC, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_TRUNC, 0);
     pid_t child = 0;
     RunResult result;
     if (posix_spawn(&child, path.c_str(), &actions, nullptr, argvPointers.data(),
                     envpPointers.data()) == 0) {
+        if (options.signal != 0) signal_after_lines(child, outPath, options);
         int status = 0;
         if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
             result.exitCode = WEXITSTATUS(status);
         }
     }
     posix_spawn_file_actions_destroy(&actions);
-    result.out = slurp(outPath);
     result.err = slurp(errPath);
-    unlink(outPath.c_str());
     unlink(errPath.c_str());
+    if (options.stdoutPath.empty()) {
+        result.out = slurp(outPath);
+        unlink(outPath.c_str());
+    }
     return result;
 }
 

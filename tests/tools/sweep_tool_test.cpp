@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "ostrel.h"
 #include "run_program.h"
 
 namespace tool_test {
@@ -183,19 +186,64 @@ TEST(SweepTool, FlagsAPointWithReadingsOutOfTheRange) {
     EXPECT_GT(flagged, 0);
 }
 
-TEST(SweepTool, DrawsThePlot) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr || std::system("command -v gnuplot >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "gnuplot is not installed";
+bool gnuplot_installed() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
+
+std::string file_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Each plot is what its name says, gnuplot's output stays out of the CSV
+// and the messages, and nothing is left beside the plot.
+TEST(SweepTool, DrawsThePlotInTheFormatOfItsName) {
+    if (!gnuplot_installed()) GTEST_SKIP() << "gnuplot is not installed";
+    const struct {
+        const char* name;
+        std::string leadingBytes;
+    } plots[] = {{"sweep_plot.png", "\x89PNG"}, {"sweep_plot.svg", "<?xml"}, {"sweep_plot.PDF", "%PDF"}};
+    for (const auto& plot : plots) {
+        const std::string path = temporary_path(plot.name);
+        const RunResult run = run_program(kTool, {"--points", "11", "--plot", path}, {});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(parse_csv(run.out).rows.size(), 11u);
+        EXPECT_EQ(file_text(path).substr(0, plot.leadingBytes.size()), plot.leadingBytes) << plot.name;
+        EXPECT_FALSE(exists(path + ".partial"));
+        std::remove(path.c_str());
     }
-    const std::string png = temporary_path("sweep_plot.png");
-    const RunResult run = run_program(kTool, {"--points", "11", "--plot", png}, {});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    std::ifstream file(png, std::ios::binary);
-    char magic[4] = {};
-    file.read(magic, 4);
-    EXPECT_EQ(std::string(magic, 4), "\x89PNG");
-    std::remove(png.c_str());
+}
+
+// A gnuplot that fails: its error text in one line of the tool's message,
+// its stdout nowhere, and the earlier plot kept.
+TEST(SweepTool, AFailingGnuplotKeepsTheEarlierPlot) {
+    const std::string folder = temporary_path("fake_gnuplot");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string gnuplot = folder + "/gnuplot";
+    std::ofstream(gnuplot) << "#!/bin/sh\ncat >/dev/null\necho 'PNG junk on stdout'\n"
+                              "printf '\\n  plot x\\n       ^\\n  line 7: undefined variable: x\\n' >&2\n"
+                              "exit 1\n";
+    chmod(gnuplot.c_str(), 0700);
+    const std::string plot = temporary_path("kept_plot.png");
+    std::ofstream(plot) << "the earlier plot";
+    const char* path = std::getenv("PATH");
+    const RunResult run = run_program(kTool, {"--points", "3", "--plot", plot},
+                                      {{"PATH", folder + ":" + (path != nullptr ? path : "")}});
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_NE(run.err.find("no plot: gnuplot failed: plot x: line 7: undefined variable: x\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.out.find("junk"), std::string::npos);
+    EXPECT_EQ(parse_csv(run.out).rows.size(), 3u);
+    EXPECT_EQ(file_text(plot), "the earlier plot");
+    EXPECT_FALSE(exists(plot + ".partial"));
+    std::remove(plot.c_str());
+    std::remove(gnuplot.c_str());
+    rmdir(folder.c_str());
 }
 
 struct ErrorCase {
@@ -210,15 +258,32 @@ struct ErrorCase {
 TEST(SweepTool, ErrorsBeforeTheSweep) {
     const ErrorCase cases[] = {
         {{"--bogus"}, {}, 2, "--bogus"},
-        {{"--start", "20M", "--stop", "10M"}, {}, 2, "the stop frequency lies below the start"},
-        {{"--points", "0"}, {}, 2, "--points"},
+        {{"--start", "20M", "--stop", "10M"}, {}, 2,
+         "the stop frequency (10 MHz) lies below the start (20 MHz)\n"},
+        {{"--start", "20M"}, {}, 2,
+         "the stop frequency (15 MHz) lies below the start (20 MHz); without --stop the stop is "
+         "15 MHz"},
+        {{"--points", "0"}, {}, 2, "--points: '0' is out of range; allowed: whole numbers 1 to 1000000"},
+        {{"--averages", "1.5"}, {}, 2, "--averages: '1.5' is not a whole number"},
         {{"--start", "1.5X"}, {}, 2, "--start: '1.5X' is not a frequency"},
         {{"--stop", "10.0000005M"}, {}, 2, "is not a whole number of hertz"},
         {{"--stop", "5G"}, {}, 2, "too large"},
         {{"--stop", "95M"}, {}, 2, "below half its reference clock (90 MHz)"},
         {{"--speed", "32"}, {}, 2, "--speed"},
         {{"--adc", "third"}, {}, 2, "--adc"},
-        {{}, {{"OSTREL_SIM_CONNECTED", "0"}}, 3, "no instrument: OstrelOpen reported error code 103"},
+        {{"--mag-scale", "inf"}, {}, 2, "--mag-scale: 'inf' is not a number"},
+        {{"--phase-scale", "0"}, {}, 2, "--phase-scale: a detector scale must not be 0"},
+        {{"--plot", ""}, {}, 2, "--plot: the file name is empty"},
+        {{"--plot", "x.gif"}, {}, 2, "gnuplot draws .png, .svg or .pdf files only; nothing was measured"},
+        {{"--plot", "no-such-folder/x.png"}, {}, 5,
+         "--plot: the folder no-such-folder does not exist; nothing was measured"},
+        {{"--output", "no-such-folder/x.csv"}, {}, 6, "--output: the folder no-such-folder does not exist"},
+        // Points 0.05 Hz apart round to the same hertz, so to the same word.
+        {{"--start", "1M", "--stop", "1.00001M", "--points", "200"}, {}, 2,
+         "points 1 and 2 (1 MHz and 1 MHz) round to the same tuning word 23860929"},
+        {{}, {{"OSTREL_SIM_CONNECTED", "0"}}, 3,
+         "no instrument: OstrelOpen reported error code 103 (not opened); check that the "
+         "instrument is connected and powered"},
         {{}, {{"OSTREL_SIM_SEED", "minus one"}}, 3, "OSTREL_SIM_SEED"},
         {{"--plot", "x.png"}, {{"PATH", "/nonexistent"}}, 5, "--plot needs gnuplot, which is not on PATH"},
     };
@@ -255,13 +320,206 @@ TEST(SweepTool, ErrorsDuringTheSweep) {
          "the sweep stopped before the first point: OstrelResetDDS returned 2"},
     };
     for (const StopCase& c : cases) {
-        const RunResult run =
-            run_program(kTool, {"--points", "10", "--averages", "2", "--timeout", "20"}, c.environment);
+        const RunResult run = run_program(
+            kTool, {"--points", "10", "--averages", "2", "--timeout", "20", "--retries", "0"},
+            c.environment);
         EXPECT_EQ(run.exitCode, 4) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         const auto lines = static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\n'));
         EXPECT_EQ(lines, c.rowsWritten + 1) << "the header and whole rows: " << run.out;
         EXPECT_EQ(run.out.back(), '\n');
+    }
+}
+
+// A failed write ends the sweep at once with exit 6 and says where and why.
+TEST(SweepTool, AFailedWriteIsReported) {
+    RunOptions full;
+    full.stdoutPath = "/dev/full";
+    RunOptions closed;
+    closed.closeStdout = true;
+    const struct {
+        RunOptions options;
+        std::string message;
+    } cases[] = {
+        {full, "cannot write to standard output: No space left on device; nothing was measured"},
+        {closed, "cannot write to standard output: it is closed"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = run_program(kTool, {"--points", "500"}, {}, c.options);
+        EXPECT_EQ(run.exitCode, 6) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+// --output replaces its file only with a whole sweep; a sweep that stops
+// leaves the earlier file as it was and its rows in FILE.partial.
+TEST(SweepTool, OutputIsReplacedOnlyByAWholeSweep) {
+    const std::string csv = temporary_path("sweep_output.csv");
+    const RunResult good = run_program(kTool, {"--points", "5", "--output", csv}, {});
+    ASSERT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_EQ(good.out, "");
+    const std::string first = file_text(csv);
+    EXPECT_EQ(parse_csv(first).rows.size(), 5u);
+    EXPECT_FALSE(exists(csv + ".partial"));
+
+    const RunResult stopped = run_program(kTool, {"--points", "5", "--output", csv, "--retries", "0"},
+                                          {{"OSTREL_SIM_FAIL_READ_AT", "8"}});
+    EXPECT_EQ(stopped.exitCode, 4);
+    EXPECT_NE(stopped.err.find("points were written to " + csv + ".partial (" + csv +
+                               " was left as it was)"),
+              std::string::npos)
+        << stopped.err;
+    EXPECT_EQ(file_text(csv), first);
+    const Csv partial = parse_csv(file_text(csv + ".partial"));
+    EXPECT_EQ(partial.header, parse_csv(first).header);
+    EXPECT_LT(partial.rows.size(), 5u);
+    std::remove(csv.c_str());
+    std::remove((csv + ".partial").c_str());
+}
+
+// One read in a hundred fails: the retries carry the sweep through, and
+// without them it stops.
+TEST(SweepTool, RetriesCarryASweepThroughFailedReads) {
+    const Environment flaky = {{"OSTREL_SIM_FAIL_READ_PROB", "0.01"}};
+    const RunResult retried = run_program(kTool, {"--points", "101"}, flaky);
+    EXPECT_EQ(retried.exitCode, 0) << retried.err;
+    EXPECT_EQ(parse_csv(retried.out).rows.size(), 101u);
+    EXPECT_NE(retried.err.find(" of 101 points needed a retry\n"), std::string::npos) << retried.err;
+
+    const RunResult once = run_program(kTool, {"--points", "101", "--retries", "0"}, flaky);
+    EXPECT_EQ(once.exitCode, 4);
+    EXPECT_LT(parse_csv(once.out).rows.size(), 101u);
+}
+
+struct TraceAttempt {
+    long long tuningWord = 0;
+    std::vector<std::vector<std::string>> readings;
+};
+
+// The trace cut at every synthesiser load: one attempt at a point each.
+std::vector<TraceAttempt> attempts_in(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::vector<TraceAttempt> attempts;
+    while (std::getline(file, line)) {
+        const std::vector<std::string> words = split(line, ' ');
+        if (line.rfind("frame dds-load", 0) == 0) {
+            // Bytes 6..9 of the frame: the first synthesiser's tuning word.
+            TraceAttempt attempt;
+            attempt.tuningWord = std::strtoll((words[9] + words[10] + words[11] + words[12]).c_str(),
+                                              nullptr, 16);
+            attempts.push_back(attempt);
+        } else if (line.rfind("data ", 0) == 0 && !attempts.empty()) {
+            attempts.back().readings.push_back(words);
+        }
+    }
+    return attempts;
+}
+
+// A retried point's row is the mean of its last attempt's readings alone.
+TEST(SweepTool, ARetriedPointKeepsOnlyItsLastAttemptsReadings) {
+    const std::string trace = temporary_path("retry_trace.txt");
+    const int points = 20, averages = 4;
+    const RunResult run = run_program(
+        kTool, {"--points", std::to_string(points), "--averages", std::to_string(averages), "--speed", "9",
+                "--retries", "5"},
+        {{"OSTREL_SIM_TRACE", trace}, {"OSTREL_SIM_FAIL_READ_PROB", "0.04"}, {"OSTREL_SIM_NOISE", "2k"}});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Csv csv = parse_csv(run.out);
+    ASSERT_EQ(csv.rows.size(), static_cast<std::size_t>(points));
+    const std::vector<TraceAttempt> attempts = attempts_in(trace);
+    ASSERT_GT(attempts.size(), static_cast<std::size_t>(points)) << "no point was retried";
+    for (const auto& row : csv.rows) {
+        const long long word = number(row.at("tuning_word"));
+        const TraceAttempt* last = nullptr;
+        for (const TraceAttempt& attempt : attempts) {
+            if (attempt.tuningWord == word) last = &attempt;
+        }
+        ASSERT_NE(last, nullptr) << word;
+        ASSERT_EQ(last->readings.size(), static_cast<std::size_t>(averages)) << word;
+        long long sum = 0;
+        for (const auto& reading : last->readings) {
+            EXPECT_EQ(std::strtoll(reading[1].c_str(), nullptr, 16), word);
+            std::int32_t range = 0;
+            sum += OstrelADCResultTouVolts(
+                static_cast<std::uint32_t>(std::strtoull(reading[3].c_str(), nullptr, 16)), 0, &range);
+        }
+        EXPECT_EQ(number(row.at("adc1_uv")), std::llround(static_cast<double>(sum) / averages)) << word;
+    }
+    std::remove(trace.c_str());
+}
+
+// SIGINT and SIGTERM: whole rows only, the count in the message, and the
+// instrument left alone after the interruption's last collection.
+TEST(SweepTool, AnInterruptedSweepKeepsWholeRowsAndLeavesTheInstrumentIdle) {
+    const struct {
+        int signal;
+        int exitCode;
+        const char* name;
+    } cases[] = {{SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}};
+    for (const auto& c : cases) {
+        const std::string trace = temporary_path("interrupt_trace.txt");
+        const std::string out = temporary_path("interrupt_out.csv");
+        RunOptions interrupt;
+        interrupt.stdoutPath = out;
+        interrupt.signal = c.signal;
+        interrupt.signalAfterLines = 50;
+        std::ofstream(out).flush();
+        const RunResult run = run_program(
+            kTool, {"--points", "1000000", "--stop", "80M", "--allow-repeats", "--averages", "3"},
+            {{"OSTREL_SIM_TRACE", trace}}, interrupt);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        const std::string text = file_text(out);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        const Csv csv = parse_csv(text);  // checks every row's cells
+        EXPECT_GE(csv.rows.size(), 49u);
+        EXPECT_NE(run.err.find(std::string("interrupted by ") + c.name + "; " +
+                               std::to_string(csv.rows.size()) +
+                               " of 1000000 points were written to standard output\n"),
+                  std::string::npos)
+            << run.err;
+
+        std::ifstream file(trace);
+        std::string line, last;
+        while (std::getline(file, line)) last = line;
+        EXPECT_EQ(last.rfind("data ", 0), 0u) << "a frame after the last collection: " << last;
+        std::remove(trace.c_str());
+        std::remove(out.c_str());
+    }
+}
+
+// The suffix and the exponent form mean the same, in the tool's options and
+// in the simulator's settings.
+TEST(SweepTool, NumbersInEitherFormMeanTheSame) {
+    const std::vector<std::string> columns = {"frequency_hz", "tuning_word", "adc1_uv", "adc2_uv"};
+    const RunResult suffixes = run_program(
+        kTool, {"--start", "5M", "--stop", "15M", "--points", "11", "--settle", "1k"},
+        {{"OSTREL_SIM_NOISE", "0"}, {"OSTREL_SIM_DUT_FREQ", "9.5M"}});
+    const RunResult exponents = run_program(
+        kTool, {"--start", "5e6", "--stop", "1.5e7", "--points", "1.1e1", "--settle", "1e3"},
+        {{"OSTREL_SIM_NOISE", "0"}, {"OSTREL_SIM_DUT_FREQ", "9.5e6"}});
+    ASSERT_EQ(suffixes.exitCode, 0) << suffixes.err;
+    ASSERT_EQ(exponents.exitCode, 0) << exponents.err;
+    const Csv a = parse_csv(suffixes.out), b = parse_csv(exponents.out);
+    ASSERT_EQ(a.rows.size(), 11u);
+    ASSERT_EQ(b.rows.size(), 11u);
+    for (std::size_t i = 0; i < a.rows.size(); ++i) {
+        for (const std::string& column : columns) EXPECT_EQ(a.rows[i].at(column), b.rows[i].at(column));
+    }
+    EXPECT_EQ(a.rows[5].at("frequency_hz"), "10000000");
+}
+
+TEST(SweepTool, VersionAndHelp) {
+    const RunResult version = run_program(kTool, {"--version"}, {});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("ostrel-sweep ", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find("(OstrelVersion 301)"), std::string::npos) << version.out;
+    const RunResult help = run_program(kTool, {"--help"}, {});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* text : {"--retries", "--output", "--allow-repeats", "--version", "6 the CSV",
+                             "130 interrupted by SIGINT, 143 by SIGTERM"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
 }
 

@@ -27,6 +27,7 @@ std::string describe_failure(const measure::Failure& failure, const Options& opt
             where += ", reading " + std::to_string(failure.reading) + " of " +
                      std::to_string(options.averages);
         }
+        if (failure.attempts > 1) where += ", attempt " + std::to_string(failure.attempts);
     }
     return "the sweep stopped " + where + ": " + failure.call + " returned " +
            std::to_string(failure.code) + " (" + meaning + ")";

@@ -10,6 +10,7 @@ measure::LoopSettings loop_settings(const Options& options) {
     settings.attenuation = options.attenuation;
     settings.averages = options.averages;
     settings.timeoutMilliseconds = options.timeoutMilliseconds;
+    settings.retries = options.retries;
     return settings;
 }
 

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "csv.h"
+#include "csv_output.h"
 #include "failure_message.h"
+#include "interrupt.h"
 #include "loop_input.h"
 #include "measure/sweep_loop.h"
 #include "options.h"
@@ -16,9 +19,13 @@
 namespace {
 
 #ifdef _WIN32
-constexpr const char* kGnuplotHint = "install it and add its folder to PATH";
+constexpr const char* kInstrumentHint =
+    "check that the instrument is connected and powered, and that the device library "
+    "VNADLL.dll lies beside Ostrel.dll";
 #else
-constexpr const char* kGnuplotHint = "on Debian: apt-get install gnuplot-nox";
+constexpr const char* kInstrumentHint =
+    "check that the instrument is connected and powered, and that the device library "
+    "libostrel.so was built with lies beside it";
 #endif
 
 int fail(int exitCode, const std::string& message) {
@@ -26,49 +33,91 @@ int fail(int exitCode, const std::string& message) {
     return exitCode;
 }
 
+std::string count_of(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "; 12 of 101 points were written to out.csv.partial (out.csv was left as
+// it was), 2 after a retry, and no plot was drawn"
+std::string what_was_kept(const sweep::Options& options, const sweep::CsvOutput& output,
+                          std::size_t written, std::size_t retried) {
+    std::string text = "; " + std::to_string(written) + " of " + std::to_string(options.points) +
+                       " points were written";
+    text += " to " + output.where();
+    if (!output.to_stdout()) text += " (" + output.path() + " was left as it was)";
+    if (retried > 0) text += ", " + count_of(retried, "after a retry", "after retries");
+    if (!options.plotPath.empty()) text += ", and no plot was drawn";
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool stdoutOpen = sweep::guard_standard_streams();
     sweep::Options options;
     const int parsed = sweep::parse_command_line(argc, argv, &options);
     if (parsed >= 0) return parsed;
-    if (!options.plotPath.empty() && !sweep::gnuplot_available()) {
-        return fail(sweep::kExitNoPlot,
-                    std::string("--plot needs gnuplot, which is not on PATH (") + kGnuplotHint +
-                        "); nothing was measured");
+    const std::vector<measure::PlannedPoint> plan = sweep::planned_points(options);
+    const int checked = sweep::check_before_measuring(options, plan);
+    if (checked >= 0) return checked;
+    if (options.outputPath.empty() && !stdoutOpen) {
+        return fail(sweep::kExitWriteFailed,
+                    "cannot write to standard output: it is closed (give --output FILE); nothing "
+                    "was measured");
     }
 
+    sweep::catch_interruptions();
     std::int32_t error = 0;
     VNADeviceHelper* instrument = OstrelOpen(0, 0, 0, &error);
     if (instrument == nullptr) {
         return fail(sweep::kExitNoInstrument,
                     "no instrument: OstrelOpen reported error code " + std::to_string(error) +
-                        (error == OSTREL_NOT_OPENED ? " (not opened)" : ""));
+                        (error == OSTREL_NOT_OPENED ? " (not opened)" : "") + "; " + kInstrumentHint);
     }
 
-    std::fputs(sweep::csv_header(options).c_str(), stdout);
+    sweep::CsvOutput output;
+    if (!output.open(options.outputPath) || !output.write(sweep::csv_header(options))) {
+        OstrelClose(instrument);
+        return fail(sweep::kExitWriteFailed, output.error() + "; nothing was measured");
+    }
     std::vector<sweep::PointResult> points;
-    sweep::Progress progress(options.points);
+    std::size_t retried = 0;
+    sweep::Progress progress(options.points, output.to_stdout());
     measure::Failure failure;
     const bool complete = measure::run_sweep_loop(
-        instrument, sweep::loop_settings(options), sweep::planned_points(options),
+        instrument, sweep::loop_settings(options), plan,
         [&](const sweep::PointResult& point) {
-            // Whole lines only, flushed at once: a sweep that stops leaves
-            // every row before it complete.
-            std::fputs(sweep::csv_row(options, point).c_str(), stdout);
-            std::fflush(stdout);
+            // Whole rows only, each written at once: a sweep that stops
+            // leaves every row before it complete.
+            if (!output.write(sweep::csv_row(options, point))) return false;
             points.push_back(point);
+            if (point.attempts > 1) ++retried;
             progress.show(point.index + 1, point.frequencyHz);
             return true;
         },
-        nullptr, &failure);
+        sweep::stop_request(), &failure);
     progress.clear();
     OstrelClose(instrument);
+
     if (!complete) {
-        return fail(sweep::kExitSweepStopped,
-                    sweep::describe_failure(failure, options) + "; " + std::to_string(points.size()) +
-                        " of " + std::to_string(options.points) + " points were written" +
-                        (options.plotPath.empty() ? "" : ", and no plot was drawn"));
+        output.abandon();
+        const std::string kept = what_was_kept(options, output, points.size(), retried);
+        switch (failure.reason) {
+            case measure::StopReason::Caller:
+                return fail(sweep::kExitWriteFailed, output.error() + "; the sweep was stopped" + kept);
+            case measure::StopReason::Requested: {
+                const int signal = *sweep::stop_request();
+                return fail(sweep::interrupted_exit_code(signal),
+                            std::string("interrupted by ") + sweep::signal_name(signal) + kept);
+            }
+            default:
+                return fail(sweep::kExitSweepStopped, sweep::describe_failure(failure, options) + kept);
+        }
+    }
+    if (!output.finish()) return fail(sweep::kExitWriteFailed, output.error());
+    if (retried > 0) {
+        std::fprintf(stderr, "ostrel-sweep: %s of %u points needed a retry\n",
+                     std::to_string(retried).c_str(), options.points);
     }
 
     if (!options.plotPath.empty()) {

@@ -13,10 +13,16 @@ constexpr int kExitBadInput = 2;
 constexpr int kExitNoInstrument = 3;
 constexpr int kExitSweepStopped = 4;
 constexpr int kExitNoPlot = 5;
+constexpr int kExitWriteFailed = 6;
+constexpr int kExitInterrupted = 130;  // SIGINT
+constexpr int kExitTerminated = 143;   // SIGTERM
+
+constexpr std::uint32_t kDefaultStopHz = 15000000;
 
 struct Options {
     std::uint32_t startHz = 5000000;
-    std::uint32_t stopHz = 15000000;
+    std::uint32_t stopHz = kDefaultStopHz;
+    bool stopGiven = false;
     std::uint32_t points = 101;
     std::uint32_t referenceClockHz = 180000000;
     int speedCode = 4;
@@ -25,7 +31,10 @@ struct Options {
     int attenuation = 0;
     std::uint32_t averages = 1;
     std::uint32_t timeoutMilliseconds = 1000;
-    std::string plotPath;
+    std::uint32_t retries = 2;
+    bool allowRepeats = false;
+    std::string outputPath;  // empty: the CSV goes to stdout
+    std::string plotPath;    // empty: no plot
     double magnitudeMicrovoltsPerDb = -20000.0;
     double phaseMicrovoltsPerDegree = -5000.0;
 };
@@ -34,7 +43,8 @@ inline bool measures_magnitude(const Options& options) { return options.selector
 inline bool measures_phase(const Options& options) { return options.selector != 0; }
 
 // Fills `options` from the command line. Returns -1 to go on, or the exit
-// code to stop with (0 after --help), having said why on stderr.
+// code to stop with (0 after --help or --version), having said why on
+// stderr.
 int parse_command_line(int argc, char** argv, Options* options);
 
 // The frequency of point `index` (0 .. points-1): evenly spaced from start

@@ -1,12 +1,19 @@
 #include "plot.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
+#include "files.h"
 #include "terminal.h"
 
 #ifdef _WIN32
+#include <windows.h>
 #define popen _popen
 #define pclose _pclose
+#else
+#include <unistd.h>
 #endif
 
 namespace sweep {
@@ -49,13 +56,118 @@ void write_panel(std::FILE* gnuplot, const std::vector<PointResult>& points, boo
     std::fputs("e\n", gnuplot);
 }
 
+// A new empty file in the temporary folder, for gnuplot's error text;
+// empty when none could be made.
+std::string errors_file() {
+#ifdef _WIN32
+    char folder[MAX_PATH + 1];
+    char path[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH) return "";
+    if (GetTempFileNameA(folder, "osw", 0, path) == 0) return "";
+    return path;
+#else
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder != nullptr && folder[0] != '\0' ? folder : "/tmp") +
+                       "/ostrel-sweep-gnuplot-XXXXXX";
+    const int fd = mkstemp(&name[0]);
+    if (fd < 0) return "";
+    close(fd);
+    return name;
+#endif
+}
+
+// gnuplot run by the shell with its stdout thrown away and its stderr into
+// `errors` (a name of our own making, quoted for the shell).
+std::string gnuplot_command(const std::string& errors) {
+#ifdef _WIN32
+    return "gnuplot 2>\"" + errors + "\" >NUL";
+#else
+    std::string quoted = "'";
+    for (char c : errors) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return "gnuplot 2>" + quoted + "' >/dev/null";
+#endif
+}
+
+// gnuplot's error text in one line: its lines without the blank ones and
+// the caret that points into the command.
+std::string one_line(const std::string& path) {
+    std::ifstream file(path);
+    std::string line, text;
+    while (std::getline(file, line)) {
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+        std::size_t begin = 0;
+        while (begin < line.size() && std::isspace(static_cast<unsigned char>(line[begin]))) ++begin;
+        line.erase(0, begin);
+        if (line.empty() || line.find_first_not_of("^ ") == std::string::npos) continue;
+        text += (text.empty() ? "" : ": ") + line;
+    }
+    constexpr std::size_t kLongest = 400;
+    if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
+    return text;
+}
+
+std::string terminal_command(PlotFormat format, bool both) {
+    char text[120];
+    switch (format) {
+        case PlotFormat::Svg:
+            std::snprintf(text, sizeof text, "set terminal svg size 900,%d font 'sans,10'\n",
+                          both ? 700 : 400);
+            break;
+        case PlotFormat::Pdf:
+            std::snprintf(text, sizeof text, "set terminal pdfcairo size 9in,%din font 'sans,10'\n",
+                          both ? 7 : 4);
+            break;
+        case PlotFormat::Png:
+            std::snprintf(text, sizeof text, "set terminal pngcairo size 900,%d font 'sans,10'\n",
+                          both ? 700 : 400);
+            break;
+    }
+    return text;
+}
+
+bool ends_with(const std::string& text, const char* end) {
+    const std::string tail = end;
+    if (text.size() < tail.size()) return false;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const char c = text[text.size() - tail.size() + i];
+        if (std::tolower(static_cast<unsigned char>(c)) != tail[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool plot_format_of(const std::string& path, PlotFormat* format) {
+    if (ends_with(path, ".png")) {
+        *format = PlotFormat::Png;
+    } else if (ends_with(path, ".svg")) {
+        *format = PlotFormat::Svg;
+    } else if (ends_with(path, ".pdf")) {
+        *format = PlotFormat::Pdf;
+    } else {
+        return false;
+    }
+    return true;
+}
 
 bool gnuplot_available() { return program_on_path("gnuplot"); }
 
 bool draw_plot(const Options& options, const std::vector<PointResult>& points, std::string* why) {
-    std::FILE* gnuplot = popen("gnuplot", "w");
+    PlotFormat format = PlotFormat::Png;
+    if (!plot_format_of(options.plotPath, &format)) {
+        *why = "gnuplot draws .png, .svg or .pdf files only";
+        return false;
+    }
+    const std::string errors = errors_file();
+    if (errors.empty()) {
+        *why = "no temporary file for gnuplot's messages: " + last_error();
+        return false;
+    }
+    const std::string partial = options.plotPath + ".partial";
+    std::FILE* gnuplot = popen(gnuplot_command(errors).c_str(), "w");
     if (gnuplot == nullptr) {
+        std::remove(errors.c_str());
         *why = "gnuplot could not be started";
         return false;
     }
@@ -67,12 +179,12 @@ bool draw_plot(const Options& options, const std::vector<PointResult>& points, s
         ", speed code " + std::to_string(options.speedCode) + ", " +
         std::to_string(options.averages) + (options.averages == 1 ? " reading" : " readings") +
         " a point, attenuation code " + std::to_string(options.attenuation);
+    std::fputs(terminal_command(format, both).c_str(), gnuplot);
     std::fprintf(gnuplot,
-                 "set terminal pngcairo size 900,%d font 'sans,10'\n"
                  "set output %s\n"
                  "set grid\nset key off\nset xlabel 'frequency (MHz)'\n"
                  "set xrange [%.6f:%.6f]\n",
-                 both ? 700 : 400, quoted(options.plotPath).c_str(), (options.startHz - margin) / 1e6,
+                 quoted(partial).c_str(), (options.startHz - margin) / 1e6,
                  (options.stopHz + margin) / 1e6);
     std::fprintf(gnuplot, both ? "set multiplot layout 2,1 title %s\n" : "set title %s\n",
                  quoted(title).c_str());
@@ -81,11 +193,16 @@ bool draw_plot(const Options& options, const std::vector<PointResult>& points, s
     }
     if (measures_phase(options)) write_panel(gnuplot, points, false, options.phaseMicrovoltsPerDegree);
     if (both) std::fputs("unset multiplot\n", gnuplot);
-    if (pclose(gnuplot) != 0) {
-        *why = "gnuplot reported an error (see its message above)";
+    std::fputs("set output\n", gnuplot);
+    const bool drawn = pclose(gnuplot) == 0;
+    const std::string message = one_line(errors);
+    std::remove(errors.c_str());
+    if (!drawn) {
+        std::remove(partial.c_str());
+        *why = "gnuplot failed" + (message.empty() ? std::string() : ": " + message);
         return false;
     }
-    return true;
+    return replace_file(partial, options.plotPath, why);
 }
 
 }  // namespace sweep

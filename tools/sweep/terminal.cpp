@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -16,11 +17,18 @@ namespace {
 
 #ifdef _WIN32
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+// The console cannot be told apart from another, so any is taken as the same.
+bool stdout_is_stderr_terminal() { return _isatty(_fileno(stdout)) != 0; }
 bool is_program(const std::string& path) { return _access(path.c_str(), 0) == 0; }
 constexpr char kPathSeparator = ';';
 constexpr const char* kProgramSuffix = ".exe";
 #else
 bool stderr_is_terminal() { return isatty(fileno(stderr)) != 0; }
+bool stdout_is_stderr_terminal() {
+    struct stat out, err;
+    return isatty(fileno(stdout)) != 0 && fstat(fileno(stdout), &out) == 0 &&
+           fstat(fileno(stderr), &err) == 0 && out.st_rdev == err.st_rdev;
+}
 bool is_program(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 constexpr char kPathSeparator = ':';
 constexpr const char* kProgramSuffix = "";
@@ -29,7 +37,8 @@ constexpr const char* kProgramSuffix = "";
 }  // namespace
 
 
-Progress::Progress(std::uint32_t total) : total_(total), enabled_(stderr_is_terminal()) {}
+Progress::Progress(std::uint32_t total, bool rowsOnStdout)
+    : total_(total), enabled_(stderr_is_terminal() && !(rowsOnStdout && stdout_is_stderr_terminal())) {}
 
 void Progress::show(std::uint32_t done, std::uint32_t frequencyHz) {
     if (!enabled_) return;

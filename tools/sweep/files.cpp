@@ -1,0 +1,70 @@
+#include "files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace sweep {
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kSeparators = "/\\";
+bool folder_writable(const std::string& folder) { return _access(folder.c_str(), 2) == 0; }
+#else
+constexpr const char* kSeparators = "/";
+bool folder_writable(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
+#endif
+
+bool is_folder(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR;
+}
+
+}  // namespace
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of(kSeparators);
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return path.substr(0, 1);
+    return path.substr(0, slash);
+}
+
+bool can_write_file(const std::string& path, std::string* why) {
+    const std::string folder = folder_of(path);
+    if (is_folder(path)) {
+        *why = path + " is a folder";
+    } else if (!is_folder(folder)) {
+        *why = "the folder " + folder + " does not exist";
+    } else if (!folder_writable(folder)) {
+        *why = "the folder " + folder + " is not writable";
+    } else {
+        return true;
+    }
+    return false;
+}
+
+bool replace_file(const std::string& from, const std::string& to, std::string* why) {
+#ifdef _WIN32
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    *why = "cannot rename " + from + " to " + to + " (Windows error " +
+           std::to_string(GetLastError()) + ")";
+    return false;
+#else
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    *why = "cannot rename " + from + " to " + to + ": " + last_error();
+    return false;
+#endif
+}
+
+std::string last_error() { return std::strerror(errno); }
+
+}  // namespace sweep

@@ -1,0 +1,26 @@
+// The files the tool writes: each is written beside its final name and
+// renamed into place when it is whole, so that a reader never sees half a
+// file and a failed run never replaces a good earlier one.
+#ifndef OSTREL_SWEEP_FILES_H
+#define OSTREL_SWEEP_FILES_H
+
+#include <string>
+
+namespace sweep {
+
+// The folder `path` lies in: "." for a bare name.
+std::string folder_of(const std::string& path);
+
+// False, with *why set, when `path` cannot be written as a new file: its
+// folder is missing or not writable, or `path` is a folder.
+bool can_write_file(const std::string& path, std::string* why);
+
+// Renames `from` to `to`, replacing `to` if it exists, in one step.
+bool replace_file(const std::string& from, const std::string& to, std::string* why);
+
+// The text of the C library's last error (errno).
+std::string last_error();
+
+}  // namespace sweep
+
+#endif
