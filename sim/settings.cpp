@@ -169,7 +169,7 @@ void read_devices(Reader& reader, Settings& settings) {
     reader.number("OSTREL_SIM_DUT_R", 0.0, 1e9, &settings.onePort.resistanceOhm);
     reader.number("OSTREL_SIM_DUT_L", 1e-15, 1e3, &settings.onePort.inductanceHenry);
     reader.number("OSTREL_SIM_DUT_C", 1e-18, 1e3, &settings.onePort.capacitanceFarad);
-    long bridge = 1;
+    std::uint64_t bridge = 1;
     reader.whole("OSTREL_SIM_BRIDGE", 0, 1, &bridge);
     settings.bridgeFixture = bridge != 0;
 }
