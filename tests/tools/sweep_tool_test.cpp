@@ -13,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ostrel.h"
@@ -521,6 +525,55 @@ TEST(SweepTool, VersionAndHelp) {
                              "130 interrupted by SIGINT, 143 by SIGTERM"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
+}
+
+// Runs the tool with stderr on a new terminal, and stdout on the same
+// terminal or in a file; returns what the terminal showed.
+std::string terminal_output(bool stdoutOnTheTerminal, const std::string& file) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no terminal";
+    const std::string slave = ptsname(master);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+    if (stdoutOnTheTerminal) {
+        posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    std::vector<std::string> arguments = {kTool, "--points", "200"};
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    std::string instant = "OSTREL_SIM_TIME=instant";
+    char* envp[] = {&instant[0], nullptr};
+    pid_t child = 0;
+    std::string shown;
+    if (posix_spawn(&child, kTool.c_str(), &actions, nullptr, argv.data(), envp) == 0) {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;  // EIO once the child closed the terminal
+            shown.append(buffer, static_cast<std::size_t>(n));
+        }
+        waitpid(child, nullptr, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(master);
+    return shown;
+}
+
+// The progress bar is drawn on a terminal of its own, and not on the
+// terminal that shows the rows.
+TEST(SweepTool, TheProgressBarNeverSharesALineWithData) {
+    const std::string file = temporary_path("bar_rows.csv");
+    const std::string bar = terminal_output(false, file);
+    EXPECT_NE(bar.find("] 200/200 "), std::string::npos) << bar;
+    EXPECT_EQ(parse_csv(file_text(file)).rows.size(), 200u);
+    const std::string rows = terminal_output(true, file);
+    EXPECT_EQ(rows.find('['), std::string::npos) << "a bar among the rows";
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 201);
+    std::remove(file.c_str());
 }
 
 }  // namespace
