@@ -259,6 +259,29 @@ void store_standard(Calibration* calibration, const CalibrationStandard& standar
     calibration->standards.push_back(standard);
 }
 
+bool calibration_with_standard(const std::string& existing, const CalibrationSettings& settings,
+                               const CalibrationStandard& standard, const std::string& date,
+                               std::string* text, std::string* why) {
+    Calibration calibration;
+    calibration.settings = settings;
+    if (!existing.empty()) {
+        std::string problem;
+        if (!parse_calibration(existing, &calibration, &problem)) {
+            *why = "it is not a calibration file (" + problem + ")";
+            return false;
+        }
+        const std::string difference = first_difference(calibration.settings, settings);
+        if (!difference.empty()) {
+            *why = "it holds a calibration made with other settings: " + difference;
+            return false;
+        }
+    }
+    calibration.updatedAt = date;
+    store_standard(&calibration, standard);
+    *text = format_calibration(calibration);
+    return true;
+}
+
 CalibrationStandard standard_from_trace(const std::string& name, const std::string& measuredAt,
                                         const Trace& trace) {
     CalibrationStandard standard;

@@ -75,6 +75,15 @@ const CalibrationStandard* find_standard(const Calibration& calibration, const s
 // Adds the standard, or replaces the one of the same name.
 void store_standard(Calibration* calibration, const CalibrationStandard& standard);
 
+// The text of a calibration file after a standard was measured: `existing`
+// (the file's text; empty for a new file) with `standard` stored in it, the
+// file's date set to `date`. False, with *why, when `existing` is not a
+// calibration or was made with other settings (its first difference named):
+// the file is then to be left as it is.
+bool calibration_with_standard(const std::string& existing, const CalibrationSettings& settings,
+                               const CalibrationStandard& standard, const std::string& date,
+                               std::string* text, std::string* why);
+
 // A standard made from a measured trace (its S21 at every point).
 CalibrationStandard standard_from_trace(const std::string& name, const std::string& measuredAt,
                                         const Trace& trace);

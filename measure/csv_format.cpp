@@ -30,7 +30,7 @@ bool reads_phase(int selector) { return selector != OSTREL_ADC_FIRST; }
 }  // namespace
 
 std::string csv_header(int selector) {
-    std::string header = "frequency_hz,planned_hz,tuning_word,s21_db,s21_deg,group_delay_ns";
+    std::string header = "frequency_hz,planned_hz,tuning_word,s21_db,s21_deg,group_delay_ns,calibrated";
     if (reads_magnitude(selector)) header += adc_columns("adc1");
     if (reads_phase(selector)) header += adc_columns("adc2");
     return header + ",dds_us,start_us,done_us\n";
@@ -49,6 +49,7 @@ std::string csv_row(int selector, const PointResult& point, const Trace& trace) 
     append_fixed(&row, trace.s21Deg[i], kDecimals);
     row += ',';
     append_fixed(&row, trace.groupDelayNs[i], kDelayDecimals);
+    row += trace.calibrated ? ",1" : ",0";
     if (reads_magnitude(selector)) append_adc(&row, point.magnitude);
     if (reads_phase(selector)) append_adc(&row, point.phase);
     for (const std::uint32_t stamp : {point.ddsStamp, point.startStamp, point.doneStamp}) {

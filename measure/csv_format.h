@@ -2,7 +2,7 @@
 //
 // Columns: frequency_hz (what the synthesisers produce), planned_hz,
 // tuning_word, s21_db, s21_deg (calibrated when the sweep is),
-// group_delay_ns, then for each converter read adcN_word (the last raw
+// group_delay_ns, calibrated (1 when a calibration was applied, else 0), then for each converter read adcN_word (the last raw
 // result word), adcN_counts, adcN_uv (means over the point's readings within
 // the range), adcN_range (-1 below, 0 within, +1 above), then dds_us,
 // start_us and done_us (clock readings). A value that could not be measured

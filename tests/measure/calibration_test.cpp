@@ -108,6 +108,36 @@ TEST(Calibration, FileReadsBackWhatWasWritten) {
     EXPECT_EQ(measure::find_standard(read, "load")->measuredAt, "later");
 }
 
+TEST(Calibration, AStandardJoinsAFileOfTheSameSettingsOnly) {
+    const measure::CalibrationSettings settings = settings_for(plan_of(1000000, 2000000, 2));
+    measure::CalibrationStandard standard;
+    standard.name = "thru";
+    standard.measuredAt = "2026-12-18T17:00:00Z";
+    standard.db = {0.5, 0.25};
+    standard.degrees = {1.0, 2.0};
+    std::string text, why;
+    ASSERT_TRUE(measure::calibration_with_standard("", settings, standard, "2026-12-18T17:00:00Z", &text, &why)) << why;
+
+    // Another standard joins the first; the date is the file's last change.
+    standard.name = "open";
+    std::string updated;
+    ASSERT_TRUE(measure::calibration_with_standard(text, settings, standard, "2026-12-18T18:00:00Z", &updated, &why)) << why;
+    measure::Calibration read;
+    ASSERT_TRUE(measure::parse_calibration(updated, &read, &why)) << why;
+    EXPECT_EQ(read.standards.size(), 2u);
+    EXPECT_EQ(read.updatedAt, "2026-12-18T18:00:00Z");
+
+    // Other settings, or a file that is no calibration: refused, nothing made.
+    measure::CalibrationSettings other = settings;
+    other.attenuationCode = 2;
+    updated = "untouched";
+    EXPECT_FALSE(measure::calibration_with_standard(text, other, standard, "now", &updated, &why));
+    EXPECT_NE(why.find("other settings: the attenuation code is 1 in the calibration and 2"), std::string::npos) << why;
+    EXPECT_FALSE(measure::calibration_with_standard("hello\n", settings, standard, "now", &updated, &why));
+    EXPECT_NE(why.find("not a calibration file"), std::string::npos) << why;
+    EXPECT_EQ(updated, "untouched");
+}
+
 TEST(Calibration, RefusesBrokenFilesByLine) {
     measure::Calibration calibration;
     calibration.settings = settings_for(plan_of(1000000, 2000000, 2));

@@ -59,19 +59,22 @@ TEST(Csv, HeaderAndRowCarryRfAndRawColumns) {
     point.startStamp = 20;
     point.doneStamp = 30;
     EXPECT_EQ(measure::csv_header(OSTREL_ADC_BOTH),
-              "frequency_hz,planned_hz,tuning_word,s21_db,s21_deg,group_delay_ns,"
+              "frequency_hz,planned_hz,tuning_word,s21_db,s21_deg,group_delay_ns,calibrated,"
               "adc1_word,adc1_counts,adc1_uv,adc1_range,adc2_word,adc2_counts,adc2_uv,adc2_range,"
               "dds_us,start_us,done_us\n");
     EXPECT_EQ(measure::csv_header(OSTREL_ADC_FIRST),
-              "frequency_hz,planned_hz,tuning_word,s21_db,s21_deg,group_delay_ns,"
+              "frequency_hz,planned_hz,tuning_word,s21_db,s21_deg,group_delay_ns,calibrated,"
               "adc1_word,adc1_counts,adc1_uv,adc1_range,dds_us,start_us,done_us\n");
     // Above the range: no |S21|, the phase (and from it the delay) kept.
     std::string row = measure::csv_row(OSTREL_ADC_BOTH, point, trace);
     EXPECT_EQ(row.substr(0, 37), "2000000,2000000,23860929,nan,0.000000") << row;
-    EXPECT_EQ(row.substr(row.find(",0x")), ",0x3FFFFFFF,0,0,1,0x00000000,0,-25,0,10,20,30\n");
+    EXPECT_EQ(row.substr(row.find(",0x") - 2), ",0,0x3FFFFFFF,0,0,1,0x00000000,0,-25,0,10,20,30\n");
     point.index = 0;
     row = measure::csv_row(OSTREL_ADC_SECOND, point, trace);
-    EXPECT_EQ(row.substr(0, row.find(",0x")), "1000000,1000000,23860929,-6.020600,17.188800,47.7467");
+    EXPECT_EQ(row.substr(0, row.find(",0x")), "1000000,1000000,23860929,-6.020600,17.188800,47.7467,0");
+    trace.calibrated = true;
+    row = measure::csv_row(OSTREL_ADC_SECOND, point, trace);
+    EXPECT_EQ(row.substr(0, row.find(",0x")), "1000000,1000000,23860929,-6.020600,17.188800,47.7467,1");
 }
 
 TEST(SweepDescription, TimeStampsInUtc) {
