@@ -168,7 +168,8 @@ int parse_command_line(int argc, char** argv, Options* options) {
         return kExitBadInput;
     }
     options->stopGiven = stopOption->count() > 0;
-    const std::map<std::string, int> selectors = {{"first", 0}, {"second", 2}, {"both", 3}};
+    const std::map<std::string, int> selectors = {
+        {"first", OSTREL_ADC_FIRST}, {"second", OSTREL_ADC_SECOND}, {"both", OSTREL_ADC_BOTH}};
     options->selector = selectors.at(adc);
     if (options->stopHz < options->startHz) {
         std::string message = "the stop frequency (" + format_frequency(options->stopHz) +

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ostrel.h"
+
 namespace sweep {
 
 // Exit codes.
@@ -27,7 +29,7 @@ struct Options {
     std::uint32_t referenceClockHz = 180000000;
     int speedCode = 4;
     std::uint32_t settleMicroseconds = 1000;
-    int selector = 3;  // 0 first ADC (magnitude), 2 second (phase), 3 both
+    int selector = OSTREL_ADC_BOTH;  // the first ADC (magnitude), the second (phase), or both
     int attenuation = 0;
     std::uint32_t averages = 1;
     std::uint32_t timeoutMilliseconds = 1000;
@@ -39,8 +41,8 @@ struct Options {
     double phaseMicrovoltsPerDegree = -5000.0;
 };
 
-inline bool measures_magnitude(const Options& options) { return options.selector != 2; }
-inline bool measures_phase(const Options& options) { return options.selector != 0; }
+inline bool measures_magnitude(const Options& options) { return options.selector != OSTREL_ADC_SECOND; }
+inline bool measures_phase(const Options& options) { return options.selector != OSTREL_ADC_FIRST; }
 
 // Fills `options` from the command line. Returns -1 to go on, or the exit
 // code to stop with (0 after --help or --version), having said why on
