@@ -39,17 +39,17 @@ void on_write(TestDevice& device, void* context) {
     device.scriptRead(data_reply(word_of(count_of(n, 0)), 2, word_of(count_of(n, 1)), 0xA0));
 }
 
-class AdcLoopTest : public AdcTest {};
+class AdcLoopTest : public OpenInstrumentTest {};
 
 TEST_F(AdcLoopTest, EveryCallCollectsThePreviousStartAndStartsTheNext) {
     Instrument instrument;
     dev->onWrite = on_write;
     dev->hookContext = &instrument;
     test_clock().advancePerReading = 3;
-    ASSERT_EQ(OstrelSetADCSpeed(handle, 0x31, 3), OSTREL_OK);  // sends 0x11
+    ASSERT_EQ(OstrelSetADCSpeed(handle, 0x31, OSTREL_ADC_BOTH), OSTREL_OK);  // sends 0x11
 
     uint32_t stamp = 0;
-    ASSERT_EQ(OstrelStartADC(handle, 0, 500, 0, &stamp, 3), OSTREL_OK);
+    ASSERT_EQ(OstrelStartADC(handle, 0, 500, 0, &stamp, OSTREL_ADC_BOTH), OSTREL_OK);
     fail_nothrow_allocation_at(0);
     long expectedReads = 0;
     int mismatches = 0;
@@ -64,7 +64,7 @@ TEST_F(AdcLoopTest, EveryCallCollectsThePreviousStartAndStartsTheNext) {
         int32_t used = 0;
         const uint32_t previous = stamp;
         ASSERT_EQ(OstrelGetADCResult(handle, 100000, &first, kWidth, &used, 0, kRestartDelay,
-                                     &stamp, 3, &second),
+                                     &stamp, OSTREL_ADC_BOTH, &second),
                   OSTREL_OK)
             << "cycle " << n;
         int32_t range0 = 9, range1 = 9;

@@ -13,23 +13,19 @@ constexpr uint32_t kStart = 50000;  // the clock when each call begins
 constexpr uint32_t kSendTime = 100;
 constexpr uint32_t kReadTime = 7;
 
-class AdcResultTest : public AdcTest {
+class AdcResultTest : public OpenInstrumentTest {
 protected:
     void SetUp() override {
-        AdcTest::SetUp();
+        OpenInstrumentTest::SetUp();
         test_clock().counter = kStart;
         dev->clockTicksPerRead = kReadTime;
         dev->onWrite = [](TestDevice&, void*) { test_clock().counter += kSendTime; };
     }
 
-    // The values an out-argument holds when the call has not written it.
-    static constexpr uint32_t kUntouched = 0xA5A5A5A5;
-    static constexpr int32_t kUntouchedWidth = -77;
-
     struct Call {
         int32_t result;
-        uint32_t first = kUntouched, second = kUntouched, stamp = kUntouched;
-        int32_t widthUsed = kUntouchedWidth;
+        uint32_t first = kUnset, second = kUnset, stamp = kUnset;
+        int32_t widthUsed = kUnsetInt;
     };
 
     Call get(int32_t selector, int32_t bitWidth = 24, uint32_t timeout = 1000,
@@ -67,17 +63,17 @@ struct Outcome {
 
 // Words are masked to 24 bits: 0x2ABCDE00 and 0x12345600.
 const Outcome kOutcomes[] = {
-    {"bad handle", Arrange::BadHandle, 2, 3, -1, Stamp::Untouched, false, false, false, true, false},
-    {"state not 1", Arrange::DeviceNotUsable, 2, 3, 2, Stamp::Untouched, false, false, false, false, false},
-    {"read fails", Arrange::ReadFails, 2, 3, 2, Stamp::WaitBegan, false, false, false, false, false},
-    {"wait times out", Arrange::TimesOut, 2, 3, 2, Stamp::WaitBegan, false, false, false, false, false},
-    {"both, one word, waited", Arrange::WaitedReply, 1, 3, 300, Stamp::WaitBegan, true, false, false, true, false},
-    {"both, no word, waited", Arrange::WaitedReply, 0, 3, 300, Stamp::WaitBegan, true, false, false, true, false},
-    {"both, one word, held", Arrange::HeldReply, 1, 3, 300, Stamp::Untouched, true, false, false, true, false},
-    {"both, two words, waited", Arrange::WaitedReply, 2, 3, 0, Stamp::AfterRestart, true, true, true, false, true},
-    {"both, 255 words, held", Arrange::HeldReply, 255, 3, 0, Stamp::AfterRestart, true, true, true, false, true},
-    {"first, waited", Arrange::WaitedReply, 0, 0, 0, Stamp::AfterRestart, true, false, true, false, true},
-    {"second, held", Arrange::HeldReply, 1, 2, 0, Stamp::AfterRestart, true, false, true, false, true},
+    {"bad handle", Arrange::BadHandle, 2, OSTREL_ADC_BOTH, -1, Stamp::Untouched, false, false, false, true, false},
+    {"state not 1", Arrange::DeviceNotUsable, 2, OSTREL_ADC_BOTH, 2, Stamp::Untouched, false, false, false, false, false},
+    {"read fails", Arrange::ReadFails, 2, OSTREL_ADC_BOTH, 2, Stamp::WaitBegan, false, false, false, false, false},
+    {"wait times out", Arrange::TimesOut, 2, OSTREL_ADC_BOTH, 2, Stamp::WaitBegan, false, false, false, false, false},
+    {"both, one word, waited", Arrange::WaitedReply, 1, OSTREL_ADC_BOTH, 300, Stamp::WaitBegan, true, false, false, true, false},
+    {"both, no word, waited", Arrange::WaitedReply, 0, OSTREL_ADC_BOTH, 300, Stamp::WaitBegan, true, false, false, true, false},
+    {"both, one word, held", Arrange::HeldReply, 1, OSTREL_ADC_BOTH, 300, Stamp::Untouched, true, false, false, true, false},
+    {"both, two words, waited", Arrange::WaitedReply, 2, OSTREL_ADC_BOTH, 0, Stamp::AfterRestart, true, true, true, false, true},
+    {"both, 255 words, held", Arrange::HeldReply, 255, OSTREL_ADC_BOTH, 0, Stamp::AfterRestart, true, true, true, false, true},
+    {"first, waited", Arrange::WaitedReply, 0, OSTREL_ADC_FIRST, 0, Stamp::AfterRestart, true, false, true, false, true},
+    {"second, held", Arrange::HeldReply, 1, OSTREL_ADC_SECOND, 0, Stamp::AfterRestart, true, false, true, false, true},
 };
 
 TEST_F(AdcResultTest, EveryOutcomeAndWhatItLeavesBehind) {
@@ -108,17 +104,19 @@ TEST_F(AdcResultTest, EveryOutcomeAndWhatItLeavesBehind) {
         const long states = dev->stateCalls, reads = dev->readCalls, writes = dev->writeCalls;
 
         const Call call = get(o.selector, 24, 20);
-        handle->magic = 0x5A6B;
+        handle->magic = kHandleMagic;
         dev->fallback = {true, {}};
 
         EXPECT_EQ(call.result, o.result);
-        EXPECT_EQ(call.first, o.firstWritten ? 0x2ABCDE00u : kUntouched);
-        EXPECT_EQ(call.second, o.secondWritten ? 0x12345600u : kUntouched);
-        EXPECT_EQ(call.widthUsed, o.widthWritten ? 24 : kUntouchedWidth);
+        EXPECT_EQ(call.first, o.firstWritten ? 0x2ABCDE00u : kUnset);
+        EXPECT_EQ(call.second, o.secondWritten ? 0x12345600u : kUnset);
+        EXPECT_EQ(call.widthUsed, o.widthWritten ? 24 : kUnsetInt);
         EXPECT_EQ(handle->replyValid, o.heldAfter ? 1 : 0);
         EXPECT_EQ(dev->writeCalls - writes, o.restarted ? 1 : 0);
         if (o.restarted) {
-            const int control = o.selector == 2 ? 0x80 : o.selector == 3 ? 0x40 : 0x00;
+            const int control = o.selector == OSTREL_ADC_SECOND ? 0x80
+                                : o.selector == OSTREL_ADC_BOTH ? 0x40
+                                                                 : 0x00;
             expect_adc_start_frame(dev->lastFrame(), 0x00, 2, control);
         }
 
@@ -128,7 +126,7 @@ TEST_F(AdcResultTest, EveryOutcomeAndWhatItLeavesBehind) {
             EXPECT_EQ(dev->readCalls, reads) << "no read";
         }
         switch (o.stamp) {
-            case Stamp::Untouched: EXPECT_EQ(call.stamp, kUntouched); break;
+            case Stamp::Untouched: EXPECT_EQ(call.stamp, kUnset); break;
             case Stamp::WaitBegan: EXPECT_EQ(call.stamp, kStart); break;
             case Stamp::AfterRestart:
                 EXPECT_EQ(call.stamp, kStart + kReadTime * (dev->readCalls - reads) + kSendTime);
@@ -178,24 +176,40 @@ TEST_F(AdcResultTest, BitWidthMaskAndClamp) {
         EXPECT_EQ(call.first, c.first) << c.bitWidth;
         EXPECT_EQ(call.widthUsed, c.used) << c.bitWidth;
     }
-    // Every width against the mask of its clamped width's leading bits.
-    for (int32_t width = -40; width <= 40; ++width) {
-        const int32_t used = width < 6 ? 6 : width > 32 ? 32 : width;
-        uint32_t mask = 0;
-        for (int bit = 31; bit > 31 - used; --bit) mask |= uint32_t{1} << bit;
+    // Every width from 6 to 32 keeps its own count of leading bits, of both
+    // words; narrower and wider ones are clamped.
+    struct Mask {
+        int32_t bitWidth;
+        uint32_t first, second;
+        int32_t used;
+    };
+    const Mask masks[] = {
+        {-40, 0xFC000000, 0x84000000, 6}, {-1, 0xFC000000, 0x84000000, 6}, {0, 0xFC000000, 0x84000000, 6},
+        {5, 0xFC000000, 0x84000000, 6}, {6, 0xFC000000, 0x84000000, 6}, {7, 0xFE000000, 0x86000000, 7},
+        {8, 0xFF000000, 0x87000000, 8}, {9, 0xFF800000, 0x87000000, 9}, {10, 0xFFC00000, 0x87400000, 10},
+        {11, 0xFFE00000, 0x87600000, 11}, {12, 0xFFF00000, 0x87600000, 12}, {13, 0xFFF80000, 0x87600000, 13},
+        {14, 0xFFFC0000, 0x87640000, 14}, {15, 0xFFFE0000, 0x87640000, 15}, {16, 0xFFFF0000, 0x87650000, 16},
+        {17, 0xFFFF8000, 0x87650000, 17}, {18, 0xFFFFC000, 0x87654000, 18}, {19, 0xFFFFE000, 0x87654000, 19},
+        {20, 0xFFFFF000, 0x87654000, 20}, {21, 0xFFFFF800, 0x87654000, 21}, {22, 0xFFFFFC00, 0x87654000, 22},
+        {23, 0xFFFFFE00, 0x87654200, 23}, {24, 0xFFFFFF00, 0x87654300, 24}, {25, 0xFFFFFF80, 0x87654300, 25},
+        {26, 0xFFFFFFC0, 0x87654300, 26}, {27, 0xFFFFFFE0, 0x87654320, 27}, {28, 0xFFFFFFF0, 0x87654320, 28},
+        {29, 0xFFFFFFF8, 0x87654320, 29}, {30, 0xFFFFFFFC, 0x87654320, 30}, {31, 0xFFFFFFFE, 0x87654320, 31},
+        {32, 0xFFFFFFFF, 0x87654321, 32}, {33, 0xFFFFFFFF, 0x87654321, 32}, {40, 0xFFFFFFFF, 0x87654321, 32},
+    };
+    for (const Mask& m : masks) {
         hold(data_reply(0xFFFFFFFF, 2, 0x87654321));
-        const Call call = get(3, width);
-        EXPECT_EQ(call.first, mask) << width;
-        EXPECT_EQ(call.second, 0x87654321u & mask) << width;
-        EXPECT_EQ(call.widthUsed, used) << width;
+        const Call call = get(OSTREL_ADC_BOTH, m.bitWidth);
+        EXPECT_EQ(call.first, m.first) << m.bitWidth;
+        EXPECT_EQ(call.second, m.second) << m.bitWidth;
+        EXPECT_EQ(call.widthUsed, m.used) << m.bitWidth;
     }
 }
 
 // A 300 leaves the reply held: a call for one ADC then takes it.
 TEST_F(AdcResultTest, AfterTooFewWordsTheNextCallTakesTheHeldReply) {
     hold(data_reply(kFirstWord, 1, kSecondWord));
-    EXPECT_EQ(get(3).result, OSTREL_BAD_SELECTOR);
-    EXPECT_EQ(get(3).result, OSTREL_BAD_SELECTOR);
+    EXPECT_EQ(get(OSTREL_ADC_BOTH).result, OSTREL_BAD_SELECTOR);
+    EXPECT_EQ(get(OSTREL_ADC_BOTH).result, OSTREL_BAD_SELECTOR);
     const Call call = get(0);
     EXPECT_EQ(call.result, OSTREL_OK);
     EXPECT_EQ(call.first, 0x2ABCDE00u);
@@ -226,20 +240,22 @@ TEST_F(AdcResultTest, NoRestartValue) {
 TEST_F(AdcResultTest, NullTimeStampStillRestarts) {
     hold(data_reply(kFirstWord));
     uint32_t first = 0;
-    EXPECT_EQ(OstrelGetADCResult(handle, 1000, &first, 32, nullptr, 0, 2500, nullptr, 2, nullptr),
+    EXPECT_EQ(OstrelGetADCResult(handle, 1000, &first, 32, nullptr, 0, 2500, nullptr, OSTREL_ADC_SECOND, nullptr),
               OSTREL_OK);
     ASSERT_EQ(dev->writeCalls, 1);
     expect_adc_start_frame(dev->lastFrame(), 0x00, 2, 0x80);
 }
 
 TEST_F(AdcResultTest, RestartUsesTheKeptSpeedCodes) {
-    ASSERT_EQ(OstrelSetADCSpeed(handle, 0x25, 2), OSTREL_OK);
+    ASSERT_EQ(OstrelSetADCSpeed(handle, 0x25, OSTREL_ADC_SECOND), OSTREL_OK);
     ASSERT_EQ(OstrelSetADCSpeed(handle, 0x3E, 0), OSTREL_OK);
-    for (int32_t selector : {0, 2, 3}) {
+    for (int32_t selector : {OSTREL_ADC_FIRST, OSTREL_ADC_SECOND, OSTREL_ADC_BOTH}) {
         hold(data_reply(kFirstWord, 2, kSecondWord));
         EXPECT_EQ(get(selector, 24, 1000, 800).result, OSTREL_OK);
         expect_adc_start_frame(dev->lastFrame(), 0x20, 80,
-                               selector == 2 ? 0x85 : selector == 3 ? 0x5E : 0x1E);
+                               selector == OSTREL_ADC_SECOND ? 0x85
+                               : selector == OSTREL_ADC_BOTH ? 0x5E
+                                                             : 0x1E);
     }
 }
 
@@ -252,7 +268,7 @@ TEST_F(AdcResultTest, FailedOrRefusedRestartStillAnswersZero) {
         const Call call = get(selector);
         EXPECT_EQ(call.result, OSTREL_OK);
         EXPECT_EQ(call.first, 0x2ABCDE00u);
-        EXPECT_EQ(call.second, kUntouched);
+        EXPECT_EQ(call.second, kUnset);
         EXPECT_EQ(call.stamp, kStart) << "read after the refused restart";
         EXPECT_EQ(handle->replyValid, 0);
     }
@@ -286,13 +302,13 @@ TEST_F(AdcResultTest, HeldReplyTakesNoStateReadOrEarlyStamp) {
 TEST_F(AdcResultTest, NullResultPointersAreNotWritten) {
     hold(data_reply(kFirstWord, 2, kSecondWord));
     uint32_t stamp = 0;
-    EXPECT_EQ(OstrelGetADCResult(handle, 0, nullptr, 32, nullptr, 0, 0, &stamp, 3, nullptr),
+    EXPECT_EQ(OstrelGetADCResult(handle, 0, nullptr, 32, nullptr, 0, 0, &stamp, OSTREL_ADC_BOTH, nullptr),
               OSTREL_OK);
     EXPECT_EQ(handle->replyValid, 0);
     EXPECT_EQ(dev->writeCalls, 1);
 
     hold(data_reply(kFirstWord, 1));
-    EXPECT_EQ(OstrelGetADCResult(handle, 0, nullptr, 32, nullptr, 0, 0, &stamp, 3, nullptr),
+    EXPECT_EQ(OstrelGetADCResult(handle, 0, nullptr, 32, nullptr, 0, 0, &stamp, OSTREL_ADC_BOTH, nullptr),
               OSTREL_BAD_SELECTOR);
     EXPECT_EQ(handle->replyValid, 1);
 }

@@ -7,7 +7,7 @@
 namespace ostrel_test {
 namespace {
 
-class AdcSelectorTest : public AdcTest {};
+class AdcSelectorTest : public OpenInstrumentTest {};
 
 constexpr int32_t kFirstCode = 0x23;   // low five bits 0x03
 constexpr int32_t kSecondCode = 0x29;  // low five bits 0x09
@@ -24,8 +24,8 @@ struct SelectorRule {
 const SelectorRule kSelectorRules[] = {
     {0, OSTREL_OK, true, false, kFirstCode, 0x03},
     {1, OSTREL_OK, true, false, kFirstCode, 0x03},
-    {2, OSTREL_OK, false, true, kSecondCode, 0x89},
-    {3, OSTREL_OK, true, true, kFirstCode, 0x43},
+    {OSTREL_ADC_SECOND, OSTREL_OK, false, true, kSecondCode, 0x89},
+    {OSTREL_ADC_BOTH, OSTREL_OK, true, true, kFirstCode, 0x43},
     {4, OSTREL_BAD_SELECTOR, false, false, kNone, kNone},
     {-1, OSTREL_BAD_SELECTOR, false, false, kNone, kNone},
     {INT_MAX, OSTREL_BAD_SELECTOR, false, false, kNone, kNone},
@@ -37,7 +37,7 @@ TEST_F(AdcSelectorTest, SelectorRulesOfAllFourFunctions) {
     for (const SelectorRule& rule : kSelectorRules) {
         SCOPED_TRACE(testing::Message() << "selector " << rule.selector);
         ASSERT_EQ(OstrelSetADCSpeed(handle, kFirstCode, 0), OSTREL_OK);
-        ASSERT_EQ(OstrelSetADCSpeed(handle, kSecondCode, 2), OSTREL_OK);
+        ASSERT_EQ(OstrelSetADCSpeed(handle, kSecondCode, OSTREL_ADC_SECOND), OSTREL_OK);
 
         int32_t speed = 12345;
         EXPECT_EQ(OstrelGetADCSpeed(handle, &speed, rule.selector), rule.result);
@@ -73,7 +73,7 @@ TEST_F(AdcSelectorTest, FreshHandleKeepsZeroAndSettingSendsNothing) {
         EXPECT_EQ(OstrelGetADCSpeed(handle, &speed, selector), OSTREL_OK);
         EXPECT_EQ(speed, 0);
     }
-    EXPECT_EQ(OstrelSetADCSpeed(handle, 7, 3), OSTREL_OK);
+    EXPECT_EQ(OstrelSetADCSpeed(handle, 7, OSTREL_ADC_BOTH), OSTREL_OK);
     for (int32_t selector = 0; selector <= 3; ++selector) {
         int32_t speed = -5;
         EXPECT_EQ(OstrelGetADCSpeed(handle, &speed, selector), OSTREL_OK);
@@ -84,16 +84,28 @@ TEST_F(AdcSelectorTest, FreshHandleKeepsZeroAndSettingSendsNothing) {
 }
 
 TEST_F(AdcSelectorTest, SpeedCodeIsKeptWholeAndOnlyItsLowFiveBitsAreSent) {
-    for (int32_t code : {-1, 0x20, 0x12345678, INT_MIN}) {
-        ASSERT_EQ(OstrelSetADCSpeed(handle, code, 3), OSTREL_OK);
+    struct Case {
+        int32_t code;
+        int controlFirst, controlSecond, controlBoth;
+    };
+    const Case cases[] = {
+        {-1, 0x1F, 0x9F, 0x5F},
+        {0x20, 0x00, 0x80, 0x40},
+        {0x12345678, 0x18, 0x98, 0x58},
+        {INT_MIN, 0x00, 0x80, 0x40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code);
+        ASSERT_EQ(OstrelSetADCSpeed(handle, c.code, OSTREL_ADC_BOTH), OSTREL_OK);
         int32_t speed = 0;
-        EXPECT_EQ(OstrelGetADCSpeed(handle, &speed, 2), OSTREL_OK);
-        EXPECT_EQ(speed, code);
-        for (int32_t selector : {0, 2, 3}) {
-            ASSERT_EQ(OstrelStartADC(handle, 0, 0, 0, nullptr, selector), OSTREL_OK);
-            const int control = (code & 0x1F) | (selector == 2 ? 0x80 : selector == 3 ? 0x40 : 0);
-            expect_adc_start_frame(dev->lastFrame(), 0x20, 0, control);
-        }
+        EXPECT_EQ(OstrelGetADCSpeed(handle, &speed, OSTREL_ADC_SECOND), OSTREL_OK);
+        EXPECT_EQ(speed, c.code);
+        ASSERT_EQ(OstrelStartADC(handle, 0, 0, 0, nullptr, OSTREL_ADC_FIRST), OSTREL_OK);
+        expect_adc_start_frame(dev->lastFrame(), 0x20, 0, c.controlFirst);
+        ASSERT_EQ(OstrelStartADC(handle, 0, 0, 0, nullptr, OSTREL_ADC_SECOND), OSTREL_OK);
+        expect_adc_start_frame(dev->lastFrame(), 0x20, 0, c.controlSecond);
+        ASSERT_EQ(OstrelStartADC(handle, 0, 0, 0, nullptr, OSTREL_ADC_BOTH), OSTREL_OK);
+        expect_adc_start_frame(dev->lastFrame(), 0x20, 0, c.controlBoth);
     }
 }
 

@@ -7,10 +7,10 @@
 namespace ostrel_test {
 namespace {
 
-class AdcStartTest : public AdcTest {
+class AdcStartTest : public OpenInstrumentTest {
 protected:
     void SetUp() override {
-        AdcTest::SetUp();
+        OpenInstrumentTest::SetUp();
         test_clock().counter = 5000;
         // A send takes 100 us: a reading after it differs from one before.
         dev->onWrite = [](TestDevice&, void*) { test_clock().counter += 100; };
@@ -104,8 +104,8 @@ TEST_F(AdcStartTest, FailedSend) {
 TEST_F(AdcStartTest, NullAndAllOnesTimeStampsTakeNoReading) {
     for (uint32_t* stamp : {static_cast<uint32_t*>(nullptr), OSTREL_TIMESTAMP_SPECIAL}) {
         const long readings = test_clock().counterCalls;
-        EXPECT_EQ(start(handle, 0, stamp, 3), OSTREL_OK);
-        EXPECT_EQ(raise(handle, 0, stamp, 3), OSTREL_OK);
+        EXPECT_EQ(start(handle, 0, stamp, OSTREL_ADC_BOTH), OSTREL_OK);
+        EXPECT_EQ(raise(handle, 0, stamp, OSTREL_ADC_BOTH), OSTREL_OK);
         EXPECT_EQ(test_clock().counterCalls, readings);
     }
     EXPECT_EQ(dev->writeCalls, 4);
@@ -163,7 +163,7 @@ TEST_F(AdcStartTest, BadHandlesTouchNothing) {
         EXPECT_EQ(OstrelGetADCSpeed(bad, &speed, 0), OSTREL_BAD_HANDLE);
         EXPECT_EQ(start(bad, 0, &stamp, 0), OSTREL_BAD_HANDLE);
         EXPECT_EQ(raise(bad, 0, &stamp, 0), OSTREL_BAD_HANDLE);
-        EXPECT_EQ(OstrelGetADCResult(bad, 0, &first, 32, &width, 0, 0, &stamp, 3, &second),
+        EXPECT_EQ(OstrelGetADCResult(bad, 0, &first, 32, &width, 0, 0, &stamp, OSTREL_ADC_BOTH, &second),
                   OSTREL_BAD_HANDLE);
         EXPECT_EQ(stamp, 1u);
         EXPECT_EQ(first, 2u);
@@ -171,7 +171,7 @@ TEST_F(AdcStartTest, BadHandlesTouchNothing) {
         EXPECT_EQ(speed, 4);
         EXPECT_EQ(width, 5);
     }
-    handle->magic = 0x5A6B;
+    handle->magic = kHandleMagic;
     EXPECT_EQ(handle->adcSpeed[0], 5);
     EXPECT_EQ(handle->replyValid, 1);
     EXPECT_EQ(dev->writeCalls, 0);

@@ -67,18 +67,18 @@ const Paths kPaths[] = {
     {"ADC speeds",
      [](VNADeviceHelper* h, TestDevice&) {
          int32_t speed = 0;
-         OstrelSetADCSpeed(h, 7, 3);
+         OstrelSetADCSpeed(h, 7, OSTREL_ADC_BOTH);
          OstrelSetADCSpeed(h, 7, 4);
-         OstrelGetADCSpeed(h, &speed, 2);
+         OstrelGetADCSpeed(h, &speed, OSTREL_ADC_SECOND);
          OstrelGetADCSpeed(h, &speed, -1);
      }},
     {"OstrelStartADC, OstrelRaiseADCnCS",
      [](VNADeviceHelper* h, TestDevice& d) {
          uint32_t stamp = 0;
          OstrelStartADC(h, 0, 250, 0, &stamp, 0);
-         OstrelStartADC(h, 0, 300000, 0, &stamp, 3);
+         OstrelStartADC(h, 0, 300000, 0, &stamp, OSTREL_ADC_BOTH);
          OstrelStartADC(h, 0, 0, 0, &stamp, 5);
-         OstrelRaiseADCnCS(h, 0, 2000, &stamp, 2);
+         OstrelRaiseADCnCS(h, 0, 2000, &stamp, OSTREL_ADC_SECOND);
          d.writeResult = false;
          OstrelStartADC(h, 0, 0, 0, &stamp, 0);
          OstrelRaiseADCnCS(h, 0, 0, &stamp, 0);
@@ -89,11 +89,11 @@ const Paths kPaths[] = {
          int32_t width = 0;
          d.scriptRead(reply_without_data());
          d.scriptRead(data_reply(kWord, 2, kWord));
-         OstrelGetADCResult(h, 1000, &first, 24, &width, 0, 100, &stamp, 3, &second);  // waits
+         OstrelGetADCResult(h, 1000, &first, 24, &width, 0, 100, &stamp, OSTREL_ADC_BOTH, &second);  // waits
          hold(h, d);
          OstrelGetADCResult(h, 1000, &first, 27, &width, 0, 100, &stamp, 0, &second);  // held
          hold(h, d, 1);
-         OstrelGetADCResult(h, 1000, &first, 27, &width, 0, 100, &stamp, 3, &second);  // 300
+         OstrelGetADCResult(h, 1000, &first, 27, &width, 0, 100, &stamp, OSTREL_ADC_BOTH, &second);  // 300
          OstrelGetADCResult(h, 1000, &first, 27, nullptr, 0, 100, OSTREL_TIMESTAMP_SPECIAL, 0,
                             &second);
          hold(h, d);

@@ -46,11 +46,11 @@ bool use_handle(VNADeviceHelper* handle) {
     if (OstrelSetDDS(handle, device.serial, 1, 0, ~device.serial, 2, 0, &stamp) != OSTREL_OK) return false;
     if (device.lastLength != 15 || ostrel::get_word(device.lastFrame, 11) != device.serial) return false;
 
-    if (OstrelStartADC(handle, 0, 500, 0, &stamp, 3) != OSTREL_OK) return false;
+    if (OstrelStartADC(handle, 0, 500, 0, &stamp, OSTREL_ADC_BOTH) != OSTREL_OK) return false;
     uint32_t first = 0;
     uint32_t second = 0;
     int32_t width = 0;
-    if (OstrelGetADCResult(handle, 1000000, &first, 32, &width, 0, 500, &stamp, 3, &second) != OSTREL_OK) {
+    if (OstrelGetADCResult(handle, 1000000, &first, 32, &width, 0, 500, &stamp, OSTREL_ADC_BOTH, &second) != OSTREL_OK) {
         return false;
     }
     if (first != device.serial || second != device.dataReplies || device.lastFrame[4] != 0x40) return false;

@@ -4,20 +4,15 @@
 #include <cstring>
 
 #include "fixture.h"
+#include "out_parameters.h"
 
 namespace ostrel_test {
 namespace {
 
 uint32_t* const kBuildOnly = OSTREL_TIMESTAMP_SPECIAL;
-constexpr uint32_t kUntouched = 0xDEADBEEF;
 
-class DdsLoadTest : public InstrumentTest {
+class DdsLoadTest : public OpenInstrumentTest {
 protected:
-    void SetUp() override {
-        InstrumentTest::SetUp();
-        handle = open();
-        dev = &device(handle);
-    }
 
     // A load whose arguments leave a trace in every field of the frame.
     int32_t load(uint32_t* timeStamp) {
@@ -28,8 +23,6 @@ protected:
         return std::memcmp(handle->ddsFrame.bytes, bytes, 15) == 0;
     }
 
-    VNADeviceHelper* handle = nullptr;
-    TestDevice* dev = nullptr;
 };
 
 // Tag, command 0x40 (fresh record: cfpMode set), three zero bytes, then the
@@ -38,13 +31,13 @@ constexpr unsigned char kLoadedFrame[15] = {0x55, 0x40, 0x00, 0x00, 0x00, 0xFC, 
                                             0x56, 0x78, 0x18, 0x11, 0x22, 0x33, 0x44};
 
 TEST_F(DdsLoadTest, FrameByteForByte) {
-    uint32_t stamp = kUntouched;
+    uint32_t stamp = kUnset;
     EXPECT_EQ(load(&stamp), OSTREL_OK);
     ASSERT_EQ(dev->writeCalls, 1);
     EXPECT_EQ(dev->frames[0].length, 15);
     EXPECT_EQ(std::memcmp(dev->frames[0].bytes, kLoadedFrame, 15), 0);
     EXPECT_TRUE(kept_frame_is(kLoadedFrame));
-    EXPECT_NE(stamp, kUntouched);
+    EXPECT_NE(stamp, kUnset);
     EXPECT_EQ(dev->stateCalls, 1) << "loading does not ask the device's state";
 }
 
@@ -107,12 +100,12 @@ TEST_F(DdsLoadTest, BuildOnlyKeepsTheFrameAndSendsNothing) {
     // Sent later, unchanged.
     dev->state = 1;
     dev->writeResult = true;
-    uint32_t stamp = kUntouched;
+    uint32_t stamp = kUnset;
     EXPECT_EQ(OstrelDDSFQ_UD(handle, &stamp), OSTREL_OK);
     ASSERT_EQ(dev->writeCalls, 1);
     EXPECT_EQ(std::memcmp(dev->frames[0].bytes, kLoadedFrame, 15), 0);
     EXPECT_EQ(dev->frames[0].length, 15);
-    EXPECT_NE(stamp, kUntouched);
+    EXPECT_NE(stamp, kUnset);
 }
 
 // The write moves the clock on; a stamp taken before the send would miss it.
@@ -120,12 +113,12 @@ void clock_jumps_during_write(TestDevice&, void*) { test_clock().counter = 77700
 
 TEST_F(DdsLoadTest, TimeStampIsReadAfterTheSend) {
     dev->onWrite = clock_jumps_during_write;
-    uint32_t stamp = kUntouched;
+    uint32_t stamp = kUnset;
     EXPECT_EQ(load(&stamp), OSTREL_OK);
     EXPECT_EQ(stamp, 777000u);
 
     test_clock().counter = 0;
-    stamp = kUntouched;
+    stamp = kUnset;
     EXPECT_EQ(OstrelDDSFQ_UD(handle, &stamp), OSTREL_OK);
     EXPECT_EQ(stamp, 777000u);
 
@@ -137,9 +130,9 @@ TEST_F(DdsLoadTest, TimeStampIsReadAfterTheSend) {
 
 TEST_F(DdsLoadTest, FailedSendOfALoadKeepsTheFrameForAnUpdate) {
     dev->failWriteAt = 1;
-    uint32_t stamp = kUntouched;
+    uint32_t stamp = kUnset;
     EXPECT_EQ(load(&stamp), OSTREL_DEVICE_ERROR);
-    EXPECT_EQ(stamp, kUntouched);
+    EXPECT_EQ(stamp, kUnset);
     EXPECT_TRUE(kept_frame_is(kLoadedFrame));
     EXPECT_EQ(handle->cfpMode, 1);
     EXPECT_EQ(handle->ddsSynced, 0);
@@ -147,15 +140,15 @@ TEST_F(DdsLoadTest, FailedSendOfALoadKeepsTheFrameForAnUpdate) {
     EXPECT_EQ(OstrelDDSFQ_UD(handle, &stamp), OSTREL_OK);
     ASSERT_EQ(dev->writeCalls, 2);
     EXPECT_EQ(std::memcmp(dev->frames[1].bytes, dev->frames[0].bytes, 15), 0);
-    EXPECT_NE(stamp, kUntouched);
+    EXPECT_NE(stamp, kUnset);
 }
 
 TEST_F(DdsLoadTest, FailedSendOfAnUpdateIsReported) {
     ASSERT_EQ(load(kBuildOnly), OSTREL_OK);
     dev->failWriteAt = 1;
-    uint32_t stamp = kUntouched;
+    uint32_t stamp = kUnset;
     EXPECT_EQ(OstrelDDSFQ_UD(handle, &stamp), OSTREL_DEVICE_ERROR);
-    EXPECT_EQ(stamp, kUntouched);
+    EXPECT_EQ(stamp, kUnset);
     EXPECT_EQ(dev->writeCalls, 1);
     EXPECT_TRUE(kept_frame_is(kLoadedFrame));
 }
@@ -166,11 +159,11 @@ TEST_F(DdsLoadTest, FailedSendOfAnUpdateIsReported) {
 TEST_F(DdsLoadTest, UpdateBeforeAnyFrameWasBuiltSendsNothing) {
     VNADeviceHelper* fresh = open();
     TestDevice& freshDevice = device(fresh);
-    uint32_t stamp = kUntouched;
+    uint32_t stamp = kUnset;
     EXPECT_EQ(OstrelDDSFQ_UD(fresh, &stamp), OSTREL_DEVICE_ERROR);
     EXPECT_EQ(OstrelDDSFQ_UD(fresh, kBuildOnly), OSTREL_OK);
     EXPECT_EQ(freshDevice.writeCalls, 0);
-    EXPECT_EQ(stamp, kUntouched);
+    EXPECT_EQ(stamp, kUnset);
 
     ASSERT_EQ(OstrelSetDDS(fresh, 1, 0, 0, 2, 0, 0, kBuildOnly), OSTREL_OK);
     EXPECT_EQ(OstrelDDSFQ_UD(fresh, &stamp), OSTREL_OK);
@@ -187,7 +180,7 @@ TEST_F(DdsLoadTest, BadHandlesTouchNothing) {
     handle->magic = 0x5A6C;
     VNADeviceHelper* handles[] = {nullptr, all_ones_handle(), handle};
     for (VNADeviceHelper* bad : handles) {
-        uint32_t stamp = kUntouched;
+        uint32_t stamp = kUnset;
         int32_t cfp = -7, synced = -7;
         EXPECT_EQ(OstrelSetDDS(bad, 1, 2, 3, 4, 5, 6, &stamp), OSTREL_BAD_HANDLE);
         EXPECT_EQ(OstrelSetDDS(bad, 1, 2, 3, 4, 5, 6, kBuildOnly), OSTREL_BAD_HANDLE);
@@ -196,7 +189,7 @@ TEST_F(DdsLoadTest, BadHandlesTouchNothing) {
         EXPECT_EQ(OstrelGetDDSCFP(bad, &cfp), OSTREL_BAD_HANDLE);
         EXPECT_EQ(OstrelGetDDSSync(bad, &synced), OSTREL_BAD_HANDLE);
         EXPECT_EQ(OstrelResetDDS(bad), OSTREL_BAD_HANDLE);
-        EXPECT_EQ(stamp, kUntouched);
+        EXPECT_EQ(stamp, kUnset);
         EXPECT_EQ(cfp, -7);
         EXPECT_EQ(synced, -7);
     }
@@ -206,7 +199,7 @@ TEST_F(DdsLoadTest, BadHandlesTouchNothing) {
     EXPECT_EQ(handle->ddsSynced, 0);
     const unsigned char zero[15] = {};
     EXPECT_TRUE(kept_frame_is(zero));
-    handle->magic = 0x5A6B;
+    handle->magic = kHandleMagic;
 }
 
 }  // namespace

@@ -13,13 +13,8 @@ constexpr unsigned char kResetFrames[3][15] = {
     {0x55, 0x40, 0, 0, 0, 0x00, 0x01, 0, 0, 0, 0x00, 0x01, 0, 0, 0},
 };
 
-class DdsResetTest : public InstrumentTest {
+class DdsResetTest : public OpenInstrumentTest {
 protected:
-    void SetUp() override {
-        InstrumentTest::SetUp();
-        handle = open();
-        dev = &device(handle);
-    }
 
     int32_t synced() {
         int32_t value = -7;
@@ -36,8 +31,6 @@ protected:
         }
     }
 
-    VNADeviceHelper* handle = nullptr;
-    TestDevice* dev = nullptr;
 };
 
 void count_reads_before_all_sends(TestDevice& device, void* context) {

@@ -9,28 +9,10 @@
 namespace ostrel_test {
 namespace {
 
-// The ADC start frame as it must go out, byte by byte: a delay above
-// 255,999 us saturates at 255 ms.
-void expect_start_frame(const StepRun& run, std::size_t index, std::uint32_t delay, std::int32_t selector) {
-    const unsigned char* bytes = run.frame(index);
+void expect_start_frame(const StepRun& run, std::size_t index, const AdcStartBytes& frame) {
     EXPECT_EQ(run.frameLength(index), 15);
-    const std::int32_t speed = selector == 2 ? run.before.adcSpeed[1] : run.before.adcSpeed[0];
-    unsigned char control = static_cast<unsigned char>(speed & 0x1F);
-    if (selector == 2) control |= 0x80;
-    if (selector == 3) control |= 0x40;
-    const unsigned long milliseconds = delay / 1000;
-    const unsigned char expected[15] = {
-        0x55,
-        static_cast<unsigned char>(delay <= 1000 ? 0x20 : 0x00),
-        static_cast<unsigned char>(delay <= 1000 ? delay / 10 : milliseconds > 255 ? 255 : milliseconds),
-        0x01,
-        control};
-    EXPECT_EQ(std::memcmp(bytes, expected, 15), 0) << "ADC start frame";
-}
-
-std::uint32_t leading_bits(std::uint32_t word, std::int32_t width) {
-    const std::int32_t clamped = width < 6 ? 6 : width > 32 ? 32 : width;
-    return clamped == 32 ? word : word & ~(0xFFFFFFFFu >> clamped);
+    const unsigned char expected[15] = {0x55, frame.command, frame.settleCount, 0x01, frame.control};
+    EXPECT_EQ(std::memcmp(run.frame(index), expected, 15), 0) << "ADC start frame";
 }
 
 void expect_dds_untouched(const StepRun& run) {
@@ -41,34 +23,34 @@ void expect_dds_untouched(const StepRun& run) {
 
 }  // namespace
 
-Step set_adc_speed_step(std::int32_t speed, std::int32_t selector) {
+Step set_adc_speed_step(std::int32_t speed, std::int32_t selector, const std::int32_t (&kept)[2]) {
     Step step;
     step.name = "OstrelSetADCSpeed";
     step.act = [speed, selector](StepRun& run) { return OstrelSetADCSpeed(run.handle, speed, selector); };
-    step.check = [speed, selector](StepRun& run) {
+    step.check = [first = kept[0], second = kept[1]](StepRun& run) {
         EXPECT_EQ(run.result, OSTREL_OK);
-        EXPECT_EQ(run.handle->adcSpeed[0], selector != 2 ? speed : run.before.adcSpeed[0]);
-        EXPECT_EQ(run.handle->adcSpeed[1], selector >= 2 ? speed : run.before.adcSpeed[1]);
+        EXPECT_EQ(run.handle->adcSpeed[0], first);
+        EXPECT_EQ(run.handle->adcSpeed[1], second);
         EXPECT_EQ(run.states() + run.reads() + run.writes(), 0);
         return true;
     };
     return step;
 }
 
-Step start_adc_step(std::uint32_t delay, std::int32_t selector) {
+Step start_adc_step(std::uint32_t delay, std::int32_t selector, const AdcStartBytes& frame) {
     Step step;
     step.name = "OstrelStartADC";
     step.act = [delay, selector](StepRun& run) {
         return OstrelStartADC(run.handle, 0, delay, 0, &run.timeStamp, selector);
     };
-    step.check = [delay, selector](StepRun& run) {
+    step.check = [frame](StepRun& run) {
         expect_dds_untouched(run);
         EXPECT_EQ(run.states() + run.reads(), 0);
         EXPECT_EQ(run.writes(), 1);
-        if (run.writes() == 1) expect_start_frame(run, 0, delay, selector);
+        if (run.writes() == 1) expect_start_frame(run, 0, frame);
         if (run.fault.is(FaultKind::Write)) {
             EXPECT_EQ(run.result, OSTREL_DEVICE_ERROR);
-            EXPECT_EQ(run.timeStamp, kUnwritten);
+            EXPECT_EQ(run.timeStamp, kUnset);
             EXPECT_EQ(run.handle->replyValid, run.before.replyValid) << "a failed start gives up nothing";
             return false;
         }
@@ -80,17 +62,17 @@ Step start_adc_step(std::uint32_t delay, std::int32_t selector) {
     return step;
 }
 
-Step raise_adc_step(std::uint32_t delay, std::int32_t selector) {
+Step raise_adc_step(std::uint32_t delay, std::int32_t selector, const AdcStartBytes& frame) {
     Step step;
     step.name = "OstrelRaiseADCnCS";
     step.act = [delay, selector](StepRun& run) {
         return OstrelRaiseADCnCS(run.handle, 0, delay, &run.timeStamp, selector);
     };
-    step.check = [delay, selector](StepRun& run) {
+    step.check = [frame](StepRun& run) {
         expect_dds_untouched(run);
         EXPECT_EQ(run.states() + run.reads(), 0);
         EXPECT_EQ(run.writes(), 1);
-        if (run.writes() == 1) expect_start_frame(run, 0, delay, selector);
+        if (run.writes() == 1) expect_start_frame(run, 0, frame);
         // Read before the send, kept whatever the send did; a held reply
         // stays held.
         EXPECT_EQ(run.timeStamp, static_cast<std::uint32_t>(run.clockBefore));
@@ -124,46 +106,46 @@ Step get_adc_result_step(const AdcCollect& c) {
         if (run.fault.is(FaultKind::State) || run.fault.is(FaultKind::Read)) {
             EXPECT_EQ(run.result, OSTREL_DEVICE_ERROR);
             EXPECT_EQ(run.writes(), 0) << "no next conversion after a failed wait";
-            EXPECT_EQ(run.firstResult, kUnwritten);
-            EXPECT_EQ(run.secondResult, kUnwritten);
-            EXPECT_EQ(run.bitWidthUsed, kUnwrittenWidth);
+            EXPECT_EQ(run.firstResult, kUnset);
+            EXPECT_EQ(run.secondResult, kUnset);
+            EXPECT_EQ(run.bitWidthUsed, kUnsetInt);
             EXPECT_EQ(run.handle->replyValid, 0);
             if (run.fault.is(FaultKind::State)) {
                 EXPECT_EQ(run.reads(), 0);
-                EXPECT_EQ(run.timeStamp, kUnwritten);
+                EXPECT_EQ(run.timeStamp, kUnset);
             } else {
                 EXPECT_EQ(run.reads(), run.fault.index);
                 const std::uint32_t waitBegan = static_cast<std::uint32_t>(run.clockBefore);
-                EXPECT_EQ(run.timeStamp, c.restart ? waitBegan : kUnwritten) << "the moment the wait began";
+                EXPECT_EQ(run.timeStamp, c.restart ? waitBegan : kUnset) << "the moment the wait began";
             }
             return false;
         }
 
         EXPECT_EQ(run.result, c.expected);
-        EXPECT_EQ(run.firstResult, leading_bits(c.firstWord, c.bitWidth));
+        EXPECT_EQ(run.firstResult, c.firstResult);
         if (c.expected == OSTREL_BAD_SELECTOR) {
             // Both words asked of a reply with one: the first is written,
             // the reply stays held, nothing is started.
-            EXPECT_EQ(run.secondResult, kUnwritten);
-            EXPECT_EQ(run.bitWidthUsed, kUnwrittenWidth);
+            EXPECT_EQ(run.secondResult, kUnset);
+            EXPECT_EQ(run.bitWidthUsed, kUnsetInt);
             EXPECT_EQ(run.handle->replyValid, 1);
             EXPECT_EQ(run.writes(), 0);
             const std::uint32_t waitBegan = static_cast<std::uint32_t>(run.clockBefore);
-            EXPECT_EQ(run.timeStamp, c.restart && !held ? waitBegan : kUnwritten);
+            EXPECT_EQ(run.timeStamp, c.restart && !held ? waitBegan : kUnset);
             return run.result == c.expected;
         }
-        EXPECT_EQ(run.secondResult, c.selector == 3 ? leading_bits(c.secondWord, c.bitWidth) : kUnwritten);
-        EXPECT_EQ(run.bitWidthUsed, c.bitWidth < 6 ? 6 : c.bitWidth > 32 ? 32 : c.bitWidth);
+        EXPECT_EQ(run.secondResult, c.secondResult);
+        EXPECT_EQ(run.bitWidthUsed, c.bitWidthUsed);
         EXPECT_EQ(run.handle->replyValid, 0) << "the reply is consumed";
         if (!c.restart) {
             EXPECT_EQ(run.writes(), 0);
-            EXPECT_EQ(run.timeStamp, kUnwritten);
+            EXPECT_EQ(run.timeStamp, kUnset);
             return run.result == c.expected;
         }
         // The next conversion was started; a failed send of it is not
         // reported, and the time stamp is read after it either way.
         EXPECT_EQ(run.writes(), 1);
-        if (run.writes() == 1) expect_start_frame(run, 0, c.restartDelay, c.selector);
+        if (run.writes() == 1) expect_start_frame(run, 0, c.restartFrame);
         EXPECT_EQ(run.timeStamp, run.lastReading());
         return run.result == c.expected;
     };

@@ -42,18 +42,18 @@ std::vector<InstrumentCall> instrument_calls() {
          OSTREL_OK},
         {"OstrelGetDDSSync", [](VNADeviceHelper* h, Outs& o) { return OstrelGetDDSSync(h, &o.value); },
          OSTREL_OK},
-        {"OstrelSetADCSpeed", [](VNADeviceHelper* h, Outs&) { return OstrelSetADCSpeed(h, 7, 3); }, OSTREL_OK},
-        {"OstrelGetADCSpeed", [](VNADeviceHelper* h, Outs& o) { return OstrelGetADCSpeed(h, &o.value, 3); },
+        {"OstrelSetADCSpeed", [](VNADeviceHelper* h, Outs&) { return OstrelSetADCSpeed(h, 7, OSTREL_ADC_BOTH); }, OSTREL_OK},
+        {"OstrelGetADCSpeed", [](VNADeviceHelper* h, Outs& o) { return OstrelGetADCSpeed(h, &o.value, OSTREL_ADC_BOTH); },
          OSTREL_OK},
         {"OstrelStartADC",
-         [](VNADeviceHelper* h, Outs& o) { return OstrelStartADC(h, 0, 500, 0, &o.timeStamp, 3); },
+         [](VNADeviceHelper* h, Outs& o) { return OstrelStartADC(h, 0, 500, 0, &o.timeStamp, OSTREL_ADC_BOTH); },
          OSTREL_DEVICE_ERROR},
         {"OstrelRaiseADCnCS",
-         [](VNADeviceHelper* h, Outs& o) { return OstrelRaiseADCnCS(h, 0, 500, &o.timeStamp, 3); },
+         [](VNADeviceHelper* h, Outs& o) { return OstrelRaiseADCnCS(h, 0, 500, &o.timeStamp, OSTREL_ADC_BOTH); },
          OSTREL_DEVICE_ERROR},
         {"OstrelGetADCResult",
          [](VNADeviceHelper* h, Outs& o) {
-             return OstrelGetADCResult(h, 1000, &o.first, 24, &o.width, 0, 500, &o.timeStamp, 3, &o.second);
+             return OstrelGetADCResult(h, 1000, &o.first, 24, &o.width, 0, 500, &o.timeStamp, OSTREL_ADC_BOTH, &o.second);
          },
          OSTREL_DEVICE_ERROR},
         {"OstrelSetAtten", [](VNADeviceHelper* h, Outs&) { return OstrelSetAtten(h, 5); }, OSTREL_DEVICE_ERROR},
@@ -95,7 +95,7 @@ TEST_F(BadInputTest, MemoryThatWasNeverARecord) {
     storage[2] = 0x5A;
     storage[3] = 0x6B;
     expect_refused_everywhere(reinterpret_cast<VNADeviceHelper*>(storage), "never a record");
-    int onTheStack = 0x5A6B;
+    std::uint32_t onTheStack = kHandleMagic;
     expect_refused_everywhere(reinterpret_cast<VNADeviceHelper*>(&onTheStack), "an int");
 }
 
@@ -111,7 +111,7 @@ TEST_F(BadInputTest, WrongMagic) {
         expect_refused_everywhere(handle, ("magic " + std::to_string(magic)).c_str());
         EXPECT_EQ(std::memcmp(before, handle, sizeof before), 0) << "the record changed";
     }
-    handle->magic = 0x5A6B;
+    handle->magic = kHandleMagic;
     EXPECT_EQ(dev.stateCalls, 1) << "the open's only";
     EXPECT_EQ(dev.readCalls + dev.writeCalls, 0);
 }
@@ -146,22 +146,22 @@ TEST_F(BadInputTest, NullOutPointers) {
     EXPECT_EQ(OstrelSetDDS(handle, 1, 2, 3, 4, 5, 6, nullptr), OSTREL_OK);
     EXPECT_EQ(OstrelDDSFQ_UD(handle, nullptr), OSTREL_OK);
     EXPECT_EQ(OstrelGetADCSpeed(handle, nullptr, 0), OSTREL_OK);
-    EXPECT_EQ(OstrelStartADC(handle, 0, 500, 0, nullptr, 3), OSTREL_OK);
-    EXPECT_EQ(OstrelRaiseADCnCS(handle, 0, 500, nullptr, 3), OSTREL_OK);
-    EXPECT_EQ(OstrelStartADC(handle, 0, 500, 0, OSTREL_TIMESTAMP_SPECIAL, 3), OSTREL_OK);
-    EXPECT_EQ(OstrelRaiseADCnCS(handle, 0, 500, OSTREL_TIMESTAMP_SPECIAL, 3), OSTREL_OK);
+    EXPECT_EQ(OstrelStartADC(handle, 0, 500, 0, nullptr, OSTREL_ADC_BOTH), OSTREL_OK);
+    EXPECT_EQ(OstrelRaiseADCnCS(handle, 0, 500, nullptr, OSTREL_ADC_BOTH), OSTREL_OK);
+    EXPECT_EQ(OstrelStartADC(handle, 0, 500, 0, OSTREL_TIMESTAMP_SPECIAL, OSTREL_ADC_BOTH), OSTREL_OK);
+    EXPECT_EQ(OstrelRaiseADCnCS(handle, 0, 500, OSTREL_TIMESTAMP_SPECIAL, OSTREL_ADC_BOTH), OSTREL_OK);
     EXPECT_EQ(dev.writeCalls, 6) << "a null time stamp still sends";
 
     // Every out-pointer of a collection null, on a wait and on a held
     // reply: the reply is still consumed and the next conversion started.
     TestDevice& scripted = device(handle);
     scripted.scriptRead(data_reply(0x2ABCDEFF, 2, 0x1000001F));
-    EXPECT_EQ(OstrelGetADCResult(handle, 1000, nullptr, 24, nullptr, 0, 500, nullptr, 3, nullptr), OSTREL_OK);
+    EXPECT_EQ(OstrelGetADCResult(handle, 1000, nullptr, 24, nullptr, 0, 500, nullptr, OSTREL_ADC_BOTH, nullptr), OSTREL_OK);
     EXPECT_EQ(handle->replyValid, 0);
     EXPECT_EQ(dev.writeCalls, 7);
     scripted.scriptRead(data_reply(0x2ABCDEFF, 1));
     ASSERT_EQ(OstrelStatus(handle, 1000, 0), OSTREL_OK);
-    EXPECT_EQ(OstrelGetADCResult(handle, 1000, nullptr, 24, nullptr, 0, 500, nullptr, 3, nullptr),
+    EXPECT_EQ(OstrelGetADCResult(handle, 1000, nullptr, 24, nullptr, 0, 500, nullptr, OSTREL_ADC_BOTH, nullptr),
               OSTREL_BAD_SELECTOR);
     EXPECT_EQ(OstrelGetADCResult(handle, 1000, nullptr, 24, nullptr, 0, 500, nullptr, 0, nullptr), OSTREL_OK);
     EXPECT_EQ(handle->replyValid, 0);

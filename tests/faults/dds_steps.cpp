@@ -13,11 +13,6 @@ namespace {
 
 using Frame = std::array<unsigned char, VNA_TXBUFFER_BYTES>;
 
-unsigned char control_byte(std::int32_t phase, std::int32_t powerDown) {
-    return static_cast<unsigned char>((static_cast<std::uint32_t>(phase) & 0x1F) << 3 |
-                                      (powerDown != 0 ? 0x04 : 0x00));
-}
-
 Frame dds_frame(unsigned char command, unsigned char firstControl, std::uint32_t firstWord,
                 unsigned char secondControl, std::uint32_t secondWord) {
     return Frame{0x55,
@@ -68,8 +63,8 @@ Step set_dds_step(const DdsWords& words, bool buildOnly) {
     };
     step.check = [words, buildOnly](StepRun& run) {
         const Frame expected =
-            dds_frame(run.before.cfpMode ? 0x40 : 0xC0, control_byte(words.firstPhase, words.firstPowerDown),
-                      words.firstWord, control_byte(words.secondPhase, words.secondPowerDown),
+            dds_frame(run.before.cfpMode ? 0x40 : 0xC0, words.firstControl,
+                      words.firstWord, words.secondControl,
                       words.secondWord);
         // Built before it is sent: the record keeps the new frame whatever
         // became of the send.
@@ -90,7 +85,7 @@ Step set_dds_step(const DdsWords& words, bool buildOnly) {
         }
         if (run.fault.is(FaultKind::Write)) {
             EXPECT_EQ(run.result, OSTREL_DEVICE_ERROR);
-            EXPECT_EQ(run.timeStamp, kUnwritten) << "no time stamp after a failed send";
+            EXPECT_EQ(run.timeStamp, kUnset) << "no time stamp after a failed send";
             return false;
         }
         EXPECT_EQ(run.result, OSTREL_OK);
@@ -116,7 +111,7 @@ Step dds_update_step() {
         }
         if (run.fault.is(FaultKind::Write)) {
             EXPECT_EQ(run.result, OSTREL_DEVICE_ERROR);
-            EXPECT_EQ(run.timeStamp, kUnwritten);
+            EXPECT_EQ(run.timeStamp, kUnset);
             return false;
         }
         EXPECT_EQ(run.result, OSTREL_OK);

@@ -6,6 +6,7 @@
 
 #include "allocation_faults.h"
 #include "heap_count.h"
+#include "link/record.h"
 #include "test_clock.h"
 #include "test_device.h"
 
@@ -58,11 +59,11 @@ void disarm(VNADeviceHelper* handle) {
 
 // Out-parameters to their unwritten values, and the state before the step.
 void begin_step(StepRun& run) {
-    run.openError = kUnwrittenError;
-    run.timeStamp = kUnwritten;
-    run.firstResult = kUnwritten;
-    run.secondResult = kUnwritten;
-    run.bitWidthUsed = kUnwrittenWidth;
+    run.openError = kUnsetInt;
+    run.timeStamp = kUnset;
+    run.firstResult = kUnset;
+    run.secondResult = kUnset;
+    run.bitWidthUsed = kUnsetInt;
     run.before = run.handle != nullptr ? record_state(run.handle) : RecordState{};
     run.callsBefore = counts_of(run.handle);
     run.clockBefore = test_clock().counter;
@@ -95,7 +96,7 @@ StepFault locate(const Fault& fault, const StepRun& run, long allocationsBefore,
 // What holds after every step, whatever happened in it.
 void check_invariants(const StepRun& run) {
     if (run.handle == nullptr) return;
-    EXPECT_EQ(run.handle->magic, 0x5A6Bu);
+    EXPECT_EQ(run.handle->magic, ostrel::kHandleMagic);
     EXPECT_LE(run.handle->replyValid, 1);
     EXPECT_LE(run.handle->cfpMode, 1);
     EXPECT_LE(run.handle->ddsSynced, 1);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ostrel.h"
+#include "out_parameters.h"
 
 namespace ostrel_test {
 
@@ -53,21 +54,15 @@ struct DeviceCounts {
     std::size_t framesLogged = 0;
 };
 
-// Values the runner puts into the out-parameters before every step, so that
-// a check can tell what was written.
-constexpr std::uint32_t kUnwritten = 0xA5A5A5A5u;
-constexpr std::int32_t kUnwrittenWidth = -77;
-constexpr std::int32_t kUnwrittenError = -12345;
-
 // What a step works on: the handle, its out-parameters, and how the record,
 // the device and the clock stood before the step ran.
 struct StepRun {
     VNADeviceHelper* handle = nullptr;
-    std::int32_t openError = kUnwrittenError;
-    std::uint32_t timeStamp = kUnwritten;
-    std::uint32_t firstResult = kUnwritten;
-    std::uint32_t secondResult = kUnwritten;
-    std::int32_t bitWidthUsed = kUnwrittenWidth;
+    std::int32_t openError = kUnsetInt;
+    std::uint32_t timeStamp = kUnset;
+    std::uint32_t firstResult = kUnset;
+    std::uint32_t secondResult = kUnset;
+    std::int32_t bitWidthUsed = kUnsetInt;
 
     RecordState before;
     DeviceCounts callsBefore;

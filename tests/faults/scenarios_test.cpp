@@ -82,23 +82,39 @@ TEST(FaultScenarios, DdsLoadAndLaterUpdate) {
     scenario.prepare = [] {};
     scenario.steps = {
         open_step(),
-        set_dds_step({0x12345678, 33, 7, 0x9ABCDEF0, 0x1F, 0}, true),
+        set_dds_step({0x12345678, 33, 7, 0x9ABCDEF0, 0x1F, 0, 0x0C, 0xF8}, true),
         dds_update_step(),
-        set_dds_step({0x0E38E38E, -1, 0, 0x016C16C1, 5, 1}, false),
+        set_dds_step({0x0E38E38E, -1, 0, 0x016C16C1, 5, 1, 0xF8, 0x2C}, false),
         set_dds_cfp_step(0),
         dds_update_step(),  // still the command byte it was built with
-        set_dds_step({0x80000000, 0, 0, 0xFFFFFFFF, 31, -3}, false),
+        set_dds_step({0x80000000, 0, 0, 0xFFFFFFFF, 31, -3, 0x00, 0xFC}, false),
         dds_update_step(),
     };
     FaultReport report = run(scenario);
     EXPECT_EQ(report.baselineCalls.write, 5);
 }
 
-std::uint32_t first_word(int cycle) { return 0x20000000u + static_cast<std::uint32_t>(cycle) * 0x01234567u % 0x0FFFFFFFu; }
-std::uint32_t second_word(int cycle) { return 0x1FFFFFFFu - static_cast<std::uint32_t>(cycle) * 0x00345679u; }
+// The words of each cycle's reply, and the 27 leading bits a collection
+// keeps of them.
+struct CycleWords {
+    std::uint32_t first, second, firstKept, secondKept;
+};
+constexpr CycleWords kCycleWords[] = {
+    {0x20000000, 0x1FFFFFFF, 0x20000000, 0x1FFFFFE0},
+    {0x21234567, 0x1FCBA986, 0x21234560, 0x1FCBA980},
+    {0x22468ACE, 0x1F97530D, 0x22468AC0, 0x1F975300},
+    {0x2369D035, 0x1F62FC94, 0x2369D020, 0x1F62FC80},
+    {0x248D159C, 0x1F2EA61B, 0x248D1580, 0x1F2EA600},
+};
+std::uint32_t first_word(int cycle) { return kCycleWords[cycle].first; }
+std::uint32_t second_word(int cycle) { return kCycleWords[cycle].second; }
 
+// Both words at 27 bits, restarting after 40 ms (40 in milliseconds) with
+// speed code 0x31 (low five bits 0x11, with 0x40 for both ADCs).
 AdcCollect both_words(int cycle, bool restart) {
-    return AdcCollect{1000, 27, 40000, 3, restart, first_word(cycle), second_word(cycle), OSTREL_OK};
+    const CycleWords& w = kCycleWords[cycle];
+    return AdcCollect{1000, 27, 40000, OSTREL_ADC_BOTH, restart, w.first, w.second, OSTREL_OK,
+                      w.firstKept, w.secondKept, 27, {0x00, 40, 0x51}};
 }
 
 // A measuring program's loop on both ADCs: one start, then one collection
@@ -118,8 +134,8 @@ TEST(FaultScenarios, MeasuringLoopBothAdcs) {
     scenario.steps = {
         open_step(),
         set_atten_step(5),
-        set_adc_speed_step(0x31, 3),
-        start_adc_step(500, 3),
+        set_adc_speed_step(0x31, OSTREL_ADC_BOTH, {0x31, 0x31}),
+        start_adc_step(500, OSTREL_ADC_BOTH, {0x20, 50, 0x51}),
         get_adc_result_step(both_words(0, true)),
         get_adc_result_step(both_words(1, true)),
         status_step(1000, OSTREL_OK, data_reply(first_word(2), 2, second_word(2), 0xA0)),
@@ -149,15 +165,19 @@ TEST(FaultScenarios, MeasuringLoopOneAdcAtATime) {
     };
     scenario.steps = {
         open_step(),
-        set_adc_speed_step(0x25, 2),
-        start_adc_step(2000, 2),
-        get_adc_result_step({1000, 24, 300000, 2, true, 0x2ABCDEFF, 0, OSTREL_OK}),
-        get_adc_result_step({1000, 40, 0, 3, true, 0x1000001F, 0, OSTREL_BAD_SELECTOR}),
-        raise_adc_step(100, 0),
+        set_adc_speed_step(0x25, OSTREL_ADC_SECOND, {0, 0x25}),
+        start_adc_step(2000, OSTREL_ADC_SECOND, {0x00, 2, 0x85}),
+        get_adc_result_step({1000, 24, 300000, OSTREL_ADC_SECOND, true, 0x2ABCDEFF, 0, OSTREL_OK,
+                             0x2ABCDE00, kUnset, 24, {0x00, 255, 0x85}}),
+        get_adc_result_step({1000, 40, 0, OSTREL_ADC_BOTH, true, 0x1000001F, 0, OSTREL_BAD_SELECTOR,
+                             0x1000001F, kUnset, kUnsetInt, {}}),
+        raise_adc_step(100, OSTREL_ADC_FIRST, {0x20, 10, 0x00}),
         set_atten_step(9),
-        start_adc_step(0, 0),
-        get_adc_result_step({1000, -5, 1000, 0, true, 0x2FFFFFE0, 0, OSTREL_OK}),
-        get_adc_result_step({0, 32, 0, 3, false, 0x20000020, 0x30000000, OSTREL_OK}),
+        start_adc_step(0, OSTREL_ADC_FIRST, {0x20, 0, 0x00}),
+        get_adc_result_step({1000, -5, 1000, OSTREL_ADC_FIRST, true, 0x2FFFFFE0, 0, OSTREL_OK,
+                             0x2C000000, kUnset, 6, {0x20, 100, 0x00}}),
+        get_adc_result_step({0, 32, 0, OSTREL_ADC_BOTH, false, 0x20000020, 0x30000000, OSTREL_OK,
+                             0x20000020, 0x30000000, 32, {}}),
     };
     FaultReport report = run(scenario);
     EXPECT_EQ(report.baselineCalls.read, 5);

@@ -23,6 +23,9 @@ struct DdsWords {
     std::uint32_t secondWord;
     std::int32_t secondPhase;
     std::int32_t secondPowerDown;
+    // The control bytes the frame must carry for them.
+    std::uint8_t firstControl;
+    std::uint8_t secondControl;
 };
 
 // OstrelSetDDS; `buildOnly` passes the build-only time stamp.
@@ -32,11 +35,20 @@ Step dds_update_step();
 Step set_dds_cfp_step(std::int32_t cfp);
 Step reset_dds_step();
 
-Step set_adc_speed_step(std::int32_t speed, std::int32_t selector);
+// OstrelSetADCSpeed; the record's two codes are `kept` afterwards.
+Step set_adc_speed_step(std::int32_t speed, std::int32_t selector, const std::int32_t (&kept)[2]);
+
+// Bytes 1, 2 and 4 of the ADC start frame that must go out; the others are
+// the fixed tag 0x55, 0x01 in byte 3 and zeros.
+struct AdcStartBytes {
+    std::uint8_t command;
+    std::uint8_t settleCount;
+    std::uint8_t control;
+};
 // OstrelStartADC with an ordinary time stamp.
-Step start_adc_step(std::uint32_t delay, std::int32_t selector);
+Step start_adc_step(std::uint32_t delay, std::int32_t selector, const AdcStartBytes& frame);
 // OstrelRaiseADCnCS with an ordinary time stamp.
-Step raise_adc_step(std::uint32_t delay, std::int32_t selector);
+Step raise_adc_step(std::uint32_t delay, std::int32_t selector, const AdcStartBytes& frame);
 
 struct AdcCollect {
     std::uint32_t timeout;
@@ -49,6 +61,12 @@ struct AdcCollect {
     std::uint32_t firstWord;
     std::uint32_t secondWord;
     std::int32_t expected;
+    // What it writes without a fault (kUnset: nothing) and the frame of the
+    // next conversion it starts.
+    std::uint32_t firstResult;
+    std::uint32_t secondResult;
+    std::int32_t bitWidthUsed;
+    AdcStartBytes restartFrame;
 };
 Step get_adc_result_step(const AdcCollect& collect);
 

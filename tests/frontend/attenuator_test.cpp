@@ -10,16 +10,7 @@
 namespace ostrel_test {
 namespace {
 
-class AttenuatorTest : public InstrumentTest {
-protected:
-    void SetUp() override {
-        InstrumentTest::SetUp();
-        handle = open();
-        dev = &device(handle);
-    }
-    VNADeviceHelper* handle = nullptr;
-    TestDevice* dev = nullptr;
-};
+class AttenuatorTest : public OpenInstrumentTest {};
 
 TEST_F(AttenuatorTest, SendsSixBytesWithTheCodeCutToThreeBits) {
     struct Case {
@@ -81,7 +72,7 @@ TEST_F(AttenuatorTest, BadHandlesSendNothing) {
 
     handle->magic = 0x5A6C;
     EXPECT_EQ(OstrelSetAtten(handle, 1), OSTREL_BAD_HANDLE);
-    handle->magic = 0x5A6B;
+    handle->magic = kHandleMagic;
     EXPECT_EQ(dev->writeCalls, 0);
 }
 

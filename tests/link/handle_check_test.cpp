@@ -45,7 +45,7 @@ TEST_F(HandleCheckTest, WrongMagicFailsAndTouchesNothing) {
     EXPECT_EQ(device(handle).readCalls, 0);
     EXPECT_EQ(device(handle).stateCalls, 1);  // the open's only
     EXPECT_EQ(handle->replyValid, 0);
-    handle->magic = 0x5A6B;
+    handle->magic = kHandleMagic;
 }
 
 }  // namespace

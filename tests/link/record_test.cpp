@@ -25,6 +25,8 @@ TEST(RecordLayout, FieldsInOrderWithTheirWidths) {
     if (sizeof(void*) == 4) {
         EXPECT_EQ(sizeof(VNADeviceHelper), 292u);
     }
+    // So is the magic, which callers' own records carry too.
+    EXPECT_EQ(kHandleMagic, 0x5A6Bu);
 }
 
 class RecordTest : public InstrumentTest {};
@@ -34,7 +36,7 @@ TEST_F(RecordTest, ConstructionSetsEveryField) {
     std::memset(storage, 0xA5, sizeof storage);
     VNADeviceHelper* record = new (storage) VNADeviceHelper();
 
-    EXPECT_EQ(record->magic, 0x5A6Bu);
+    EXPECT_EQ(record->magic, kHandleMagic);
     ASSERT_NE(record->device, nullptr);
     EXPECT_EQ(record->replyValid, 0);
     EXPECT_EQ(record->cfpMode, 1);
@@ -61,7 +63,7 @@ TEST_F(RecordTest, ClientConstructedRecordServesAsHandleButIsNotClosedByTheLibra
     EXPECT_EQ(record->replyValid, 1);
     // Its storage is the caller's: OstrelClose must not free it.
     EXPECT_EQ(OstrelClose(record), OSTREL_BAD_HANDLE);
-    EXPECT_EQ(record->magic, 0x5A6Bu);
+    EXPECT_EQ(record->magic, kHandleMagic);
     EXPECT_EQ(live_test_devices(), 1);
 
     record->~VNADeviceHelper();
@@ -76,7 +78,7 @@ TEST_F(RecordTest, RecordWithoutDeviceAnswersDeviceError) {
     VNADeviceHelper* record = new (storage) VNADeviceHelper();
     fail_nothrow_allocation_at(0);
     ASSERT_EQ(record->device, nullptr);
-    EXPECT_EQ(record->magic, 0x5A6Bu);
+    EXPECT_EQ(record->magic, kHandleMagic);
 
     EXPECT_EQ(OstrelStatus(record, 0, 0), OSTREL_DEVICE_ERROR);
 

@@ -6,16 +6,7 @@
 namespace ostrel_test {
 namespace {
 
-class StatusTest : public InstrumentTest {
-protected:
-    void SetUp() override {
-        InstrumentTest::SetUp();
-        handle = open();
-        dev = &device(handle);
-    }
-    VNADeviceHelper* handle = nullptr;
-    TestDevice* dev = nullptr;
-};
+class StatusTest : public OpenInstrumentTest {};
 
 TEST_F(StatusTest, DataReplyIsHeldWhole) {
     _VNA_RXBUFFER reply = data_reply(0x11223344, 2, 0x55667788, 0xA0);

@@ -8,18 +8,21 @@
 
 namespace ostrel_test {
 
+// What an out-parameter holds until something writes through it: the one
+// marker of every test, whatever the parameter's type.
 constexpr std::uint32_t kUnset = 0xA5A5A5A5u;
+constexpr std::int32_t kUnsetInt = static_cast<std::int32_t>(kUnset);
 
 struct Outs {
     std::uint32_t timeStamp = kUnset;
     std::uint32_t first = kUnset;
     std::uint32_t second = kUnset;
-    std::int32_t value = static_cast<std::int32_t>(kUnset);
-    std::int32_t width = static_cast<std::int32_t>(kUnset);
+    std::int32_t value = kUnsetInt;
+    std::int32_t width = kUnsetInt;
 
     bool untouched() const {
         return timeStamp == kUnset && first == kUnset && second == kUnset &&
-               value == static_cast<std::int32_t>(kUnset) && width == static_cast<std::int32_t>(kUnset);
+               value == kUnsetInt && width == kUnsetInt;
     }
 };
 
