@@ -259,6 +259,22 @@ TEST_F(AdcResultTest, RestartUsesTheKeptSpeedCodes) {
     }
 }
 
+// A held reply is taken without the device: on a record that has none, the
+// words are handed back and the restart fails unseen.
+TEST_F(AdcResultTest, HeldReplyIsTakenWithoutADevice) {
+    alignas(VNADeviceHelper) unsigned char storage[sizeof(VNADeviceHelper)];
+    VNADeviceHelper* record = construct_record_without_device(storage);
+    ASSERT_EQ(record->device, nullptr);
+    record->reply = data_reply(0x2ABCDEFF);
+    record->replyValid = 1;
+    uint32_t first = 9, stamp = 0;
+    EXPECT_EQ(OstrelGetADCResult(record, 0, &first, 32, nullptr, 0, 0, &stamp, 0, nullptr),
+              OSTREL_OK);
+    EXPECT_EQ(first, 0x2ABCDEFFu);
+    EXPECT_EQ(record->replyValid, 0);
+    record->~VNADeviceHelper();
+}
+
 // The restart's failure is not reported: the words are taken, the reply is
 // gone, and the time stamp is read after the refused or failed start.
 TEST_F(AdcResultTest, FailedOrRefusedRestartStillAnswersZero) {

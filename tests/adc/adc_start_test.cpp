@@ -31,18 +31,18 @@ TEST_F(AdcStartTest, FreshHandleSendsTheBareStartFrame) {
     expect_adc_start_frame(dev->lastFrame(), 0x20, 0, 0x00);
 }
 
-// Delays beyond 255,999 us saturate at 255 ms instead of wrapping; the
-// restart inside OstrelGetADCResult encodes its delay the same way.
-TEST_F(AdcStartTest, DelayEncodingOfEveryStart) {
+// The settle delay's encoding is the frame's (tests/protocol); these rows,
+// one of each kind, show that both start functions and the restart inside
+// OstrelGetADCResult use it.
+TEST_F(AdcStartTest, EveryStartEncodesItsDelayAlike) {
     struct Case {
         uint32_t delay;
         int command, count;
     };
     const Case cases[] = {
-        {0, 0x20, 0},          {9, 0x20, 0},          {10, 0x20, 1},        {15, 0x20, 1},
-        {1000, 0x20, 100},     {1001, 0x00, 1},       {1999, 0x00, 1},      {2000, 0x00, 2},
-        {255000, 0x00, 255},   {255999, 0x00, 255},   {256000, 0x00, 255},  {300000, 0x00, 255},
-        {1000000, 0x00, 255},  {UINT_MAX, 0x00, 255},
+        {15, 0x20, 1},
+        {1001, 0x00, 1},
+        {UINT_MAX, 0x00, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "delay " << c.delay);
@@ -116,67 +116,6 @@ TEST_F(AdcStartTest, NeitherStartAsksTheDeviceState) {
     EXPECT_EQ(start(handle, 0, nullptr, 0), OSTREL_OK);
     EXPECT_EQ(raise(handle, 0, nullptr, 0), OSTREL_OK);
     EXPECT_EQ(dev->stateCalls, 1) << "the open's only";
-}
-
-TEST_F(AdcStartTest, RecordWithoutDeviceAnswersDeviceError) {
-    alignas(VNADeviceHelper) unsigned char storage[sizeof(VNADeviceHelper)];
-    VNADeviceHelper* record = construct_record_without_device(storage);
-    ASSERT_EQ(record->device, nullptr);
-
-    uint32_t stamp = 42;
-    EXPECT_EQ(start(record, 0, &stamp, 0), OSTREL_DEVICE_ERROR);
-    EXPECT_EQ(stamp, 42u);
-    EXPECT_EQ(raise(record, 0, &stamp, 0), OSTREL_DEVICE_ERROR);
-    EXPECT_EQ(stamp, 5000u);
-    EXPECT_EQ(start(record, 0, &stamp, 4), OSTREL_BAD_SELECTOR);
-
-    uint32_t first = 9;
-    EXPECT_EQ(OstrelGetADCResult(record, 0, &first, 32, nullptr, 0, 0, &stamp, 0, nullptr),
-              OSTREL_DEVICE_ERROR);
-    EXPECT_EQ(first, 9u);
-
-    // A held reply is taken without the device; the restart fails unseen.
-    record->reply = data_reply(0x2ABCDEFF);
-    record->replyValid = 1;
-    EXPECT_EQ(OstrelGetADCResult(record, 0, &first, 32, nullptr, 0, 0, &stamp, 0, nullptr),
-              OSTREL_OK);
-    EXPECT_EQ(first, 0x2ABCDEFFu);
-    EXPECT_EQ(record->replyValid, 0);
-
-    record->~VNADeviceHelper();
-}
-
-TEST_F(AdcStartTest, BadHandlesTouchNothing) {
-    hold(data_reply(0x2ABCDEFF, 2, 0x11111111));
-    handle->adcSpeed[0] = 5;
-    VNADeviceHelper* closed = open();
-    forget(closed);
-    ASSERT_EQ(OstrelClose(closed), OSTREL_OK);
-
-    handle->magic = 0x5A6C;
-    const long states = dev->stateCalls;
-    for (VNADeviceHelper* bad : {static_cast<VNADeviceHelper*>(nullptr), all_ones_handle(),
-                                 closed, handle}) {
-        uint32_t stamp = 1, first = 2, second = 3;
-        int32_t speed = 4, width = 5;
-        EXPECT_EQ(OstrelSetADCSpeed(bad, 9, 0), OSTREL_BAD_HANDLE);
-        EXPECT_EQ(OstrelGetADCSpeed(bad, &speed, 0), OSTREL_BAD_HANDLE);
-        EXPECT_EQ(start(bad, 0, &stamp, 0), OSTREL_BAD_HANDLE);
-        EXPECT_EQ(raise(bad, 0, &stamp, 0), OSTREL_BAD_HANDLE);
-        EXPECT_EQ(OstrelGetADCResult(bad, 0, &first, 32, &width, 0, 0, &stamp, OSTREL_ADC_BOTH, &second),
-                  OSTREL_BAD_HANDLE);
-        EXPECT_EQ(stamp, 1u);
-        EXPECT_EQ(first, 2u);
-        EXPECT_EQ(second, 3u);
-        EXPECT_EQ(speed, 4);
-        EXPECT_EQ(width, 5);
-    }
-    handle->magic = kHandleMagic;
-    EXPECT_EQ(handle->adcSpeed[0], 5);
-    EXPECT_EQ(handle->replyValid, 1);
-    EXPECT_EQ(dev->writeCalls, 0);
-    EXPECT_EQ(dev->stateCalls, states);
-    EXPECT_EQ(dev->readCalls, 1);
 }
 
 }  // namespace

@@ -176,31 +176,5 @@ TEST_F(DdsLoadTest, NullFlagPointersAreNotWritten) {
     EXPECT_EQ(OstrelGetDDSSync(handle, nullptr), OSTREL_OK);
 }
 
-TEST_F(DdsLoadTest, BadHandlesTouchNothing) {
-    handle->magic = 0x5A6C;
-    VNADeviceHelper* handles[] = {nullptr, all_ones_handle(), handle};
-    for (VNADeviceHelper* bad : handles) {
-        uint32_t stamp = kUnset;
-        int32_t cfp = -7, synced = -7;
-        EXPECT_EQ(OstrelSetDDS(bad, 1, 2, 3, 4, 5, 6, &stamp), OSTREL_BAD_HANDLE);
-        EXPECT_EQ(OstrelSetDDS(bad, 1, 2, 3, 4, 5, 6, kBuildOnly), OSTREL_BAD_HANDLE);
-        EXPECT_EQ(OstrelDDSFQ_UD(bad, &stamp), OSTREL_BAD_HANDLE);
-        EXPECT_EQ(OstrelSetDDSCFP(bad, 0), OSTREL_BAD_HANDLE);
-        EXPECT_EQ(OstrelGetDDSCFP(bad, &cfp), OSTREL_BAD_HANDLE);
-        EXPECT_EQ(OstrelGetDDSSync(bad, &synced), OSTREL_BAD_HANDLE);
-        EXPECT_EQ(OstrelResetDDS(bad), OSTREL_BAD_HANDLE);
-        EXPECT_EQ(stamp, kUnset);
-        EXPECT_EQ(cfp, -7);
-        EXPECT_EQ(synced, -7);
-    }
-    EXPECT_EQ(dev->writeCalls, 0);
-    EXPECT_EQ(dev->readCalls, 0);
-    EXPECT_EQ(handle->cfpMode, 1);
-    EXPECT_EQ(handle->ddsSynced, 0);
-    const unsigned char zero[15] = {};
-    EXPECT_TRUE(kept_frame_is(zero));
-    handle->magic = kHandleMagic;
-}
-
 }  // namespace
 }  // namespace ostrel_test

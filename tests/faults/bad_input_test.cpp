@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "allocation_faults.h"
 #include "fixture.h"
 #include "out_parameters.h"
 
@@ -20,42 +19,78 @@ struct InstrumentCall {
     std::string name;
     std::function<std::int32_t(VNADeviceHelper*, Outs&)> call;
     // The answer of a record whose device could not be allocated: 2 where
-    // the call needs the device, else its ordinary answer.
+    // the call needs the device, else its ordinary answer; and, where set,
+    // what else must hold afterwards. The calls run on that record in the
+    // order of the list.
     std::int32_t withoutDevice;
+    std::function<void(const VNADeviceHelper&, const Outs&)> withoutDeviceLeaves = nullptr;
 };
 
-// One entry for each of the fourteen instrument functions, each called with arguments that, on a
-// good handle, would reach the device or write every out-parameter.
+// The build-only load of the rows below, byte for byte: tag, command 0x40
+// (cfpMode set), three zero bytes, then the second DDS (phase 5: 0x28, powered
+// down: 0x2C) and the first (phase 2: 0x10, the power-down argument 3: 0x14).
+constexpr unsigned char kBuiltFrame[15] = {0x55, 0x40, 0, 0, 0, 0x2C, 0x00, 0x00,
+                                           0x00, 0x04, 0x14, 0x00, 0x00, 0x00, 0x01};
+
+// The clock's reading while the rows run on a record without a device.
+constexpr std::uint32_t kClockReading = 5000;
+
+// One entry for each of the fourteen instrument functions, each called with
+// arguments that, on a good handle, would reach the device or write every
+// out-parameter; and the variants that answer before they need the device
+// (building without sending, an update without a send, a selector out of
+// range), which a bad handle must still stop first.
 std::vector<InstrumentCall> instrument_calls() {
+    const auto untouched = [](const VNADeviceHelper&, const Outs& o) {
+        EXPECT_TRUE(o.untouched()) << "a failed call writes nothing";
+    };
     return {
         {"OstrelClose", [](VNADeviceHelper* h, Outs&) { return OstrelClose(h); }, OSTREL_BAD_HANDLE},
         {"OstrelStatus", [](VNADeviceHelper* h, Outs&) { return OstrelStatus(h, 1000, 0); },
          OSTREL_DEVICE_ERROR},
+        {"OstrelSetDDS, build only",
+         [](VNADeviceHelper* h, Outs&) { return OstrelSetDDS(h, 1, 2, 3, 4, 5, 6, OSTREL_TIMESTAMP_SPECIAL); },
+         OSTREL_OK,
+         [](const VNADeviceHelper& r, const Outs&) {
+             EXPECT_EQ(std::memcmp(r.ddsFrame.bytes, kBuiltFrame, 15), 0) << "the frame is built";
+         }},
+        {"OstrelDDSFQ_UD, build only",
+         [](VNADeviceHelper* h, Outs&) { return OstrelDDSFQ_UD(h, OSTREL_TIMESTAMP_SPECIAL); }, OSTREL_OK},
         {"OstrelSetDDS",
          [](VNADeviceHelper* h, Outs& o) { return OstrelSetDDS(h, 1, 2, 3, 4, 5, 6, &o.timeStamp); },
-         OSTREL_DEVICE_ERROR},
+         OSTREL_DEVICE_ERROR, untouched},
         {"OstrelDDSFQ_UD", [](VNADeviceHelper* h, Outs& o) { return OstrelDDSFQ_UD(h, &o.timeStamp); },
-         OSTREL_DEVICE_ERROR},
-        {"OstrelResetDDS", [](VNADeviceHelper* h, Outs&) { return OstrelResetDDS(h); }, OSTREL_DEVICE_ERROR},
-        {"OstrelSetDDSCFP", [](VNADeviceHelper* h, Outs&) { return OstrelSetDDSCFP(h, 0); }, OSTREL_OK},
+         OSTREL_DEVICE_ERROR, untouched},
+        {"OstrelResetDDS", [](VNADeviceHelper* h, Outs&) { return OstrelResetDDS(h); }, OSTREL_DEVICE_ERROR,
+         [](const VNADeviceHelper& r, const Outs&) { EXPECT_EQ(r.ddsSynced, 0) << "not synchronised"; }},
+        {"OstrelSetDDSCFP", [](VNADeviceHelper* h, Outs&) { return OstrelSetDDSCFP(h, 0); }, OSTREL_OK,
+         [](const VNADeviceHelper& r, const Outs&) { EXPECT_EQ(r.cfpMode, 0); }},
         {"OstrelGetDDSCFP", [](VNADeviceHelper* h, Outs& o) { return OstrelGetDDSCFP(h, &o.value); },
-         OSTREL_OK},
+         OSTREL_OK, [](const VNADeviceHelper&, const Outs& o) { EXPECT_EQ(o.value, 0); }},
         {"OstrelGetDDSSync", [](VNADeviceHelper* h, Outs& o) { return OstrelGetDDSSync(h, &o.value); },
+         OSTREL_OK, [](const VNADeviceHelper&, const Outs& o) { EXPECT_EQ(o.value, 0); }},
+        {"OstrelSetADCSpeed", [](VNADeviceHelper* h, Outs&) { return OstrelSetADCSpeed(h, 7, OSTREL_ADC_BOTH); },
          OSTREL_OK},
-        {"OstrelSetADCSpeed", [](VNADeviceHelper* h, Outs&) { return OstrelSetADCSpeed(h, 7, OSTREL_ADC_BOTH); }, OSTREL_OK},
-        {"OstrelGetADCSpeed", [](VNADeviceHelper* h, Outs& o) { return OstrelGetADCSpeed(h, &o.value, OSTREL_ADC_BOTH); },
-         OSTREL_OK},
+        {"OstrelGetADCSpeed",
+         [](VNADeviceHelper* h, Outs& o) { return OstrelGetADCSpeed(h, &o.value, OSTREL_ADC_BOTH); }, OSTREL_OK},
+        {"OstrelStartADC, selector 4",
+         [](VNADeviceHelper* h, Outs& o) { return OstrelStartADC(h, 0, 500, 0, &o.timeStamp, 4); },
+         OSTREL_BAD_SELECTOR, untouched},
         {"OstrelStartADC",
          [](VNADeviceHelper* h, Outs& o) { return OstrelStartADC(h, 0, 500, 0, &o.timeStamp, OSTREL_ADC_BOTH); },
-         OSTREL_DEVICE_ERROR},
+         OSTREL_DEVICE_ERROR, untouched},
         {"OstrelRaiseADCnCS",
          [](VNADeviceHelper* h, Outs& o) { return OstrelRaiseADCnCS(h, 0, 500, &o.timeStamp, OSTREL_ADC_BOTH); },
-         OSTREL_DEVICE_ERROR},
+         OSTREL_DEVICE_ERROR,
+         [](const VNADeviceHelper&, const Outs& o) {
+             EXPECT_EQ(o.timeStamp, kClockReading) << "taken before the send, and kept";
+         }},
         {"OstrelGetADCResult",
          [](VNADeviceHelper* h, Outs& o) {
-             return OstrelGetADCResult(h, 1000, &o.first, 24, &o.width, 0, 500, &o.timeStamp, OSTREL_ADC_BOTH, &o.second);
+             return OstrelGetADCResult(h, 1000, &o.first, 24, &o.width, 0, 500, &o.timeStamp, OSTREL_ADC_BOTH,
+                                       &o.second);
          },
-         OSTREL_DEVICE_ERROR},
+         OSTREL_DEVICE_ERROR, untouched},
         {"OstrelSetAtten", [](VNADeviceHelper* h, Outs&) { return OstrelSetAtten(h, 5); }, OSTREL_DEVICE_ERROR},
     };
 }
@@ -90,6 +125,7 @@ TEST_F(BadInputTest, ClosedHandle) {
 TEST_F(BadInputTest, MemoryThatWasNeverARecord) {
     alignas(VNADeviceHelper) unsigned char storage[sizeof(VNADeviceHelper)];
     std::memset(storage, 0, sizeof storage);
+    expect_refused_everywhere(reinterpret_cast<VNADeviceHelper*>(storage), "zeroed memory");
     storage[0] = 0x6B;  // the magic, in either byte order
     storage[1] = 0x5A;
     storage[2] = 0x5A;
@@ -103,7 +139,9 @@ TEST_F(BadInputTest, MemoryThatWasNeverARecord) {
 // of the record changes.
 TEST_F(BadInputTest, WrongMagic) {
     VNADeviceHelper* handle = open();
-    const TestDevice& dev = device(handle);
+    TestDevice& dev = device(handle);
+    // A call that skipped the check would find a reply to hold.
+    dev.scriptRead(data_reply(1));
     for (std::uint32_t magic : {0u, 0x5A6Cu, 0x6B5Au, 0xFFFFFFFFu}) {
         handle->magic = magic;
         unsigned char before[sizeof(VNADeviceHelper)];
@@ -117,16 +155,21 @@ TEST_F(BadInputTest, WrongMagic) {
 }
 
 // A record the caller constructed while the device's storage could not be
-// allocated: what needs the device answers 2, nothing crashes.
+// allocated: it is a record (it carries the magic), what needs the device
+// answers 2 and writes nothing, and nothing crashes.
 TEST_F(BadInputTest, RecordWithoutADevice) {
     alignas(VNADeviceHelper) unsigned char storage[sizeof(VNADeviceHelper)];
-    fail_nothrow_allocation_at(1);
-    VNADeviceHelper* record = new (storage) VNADeviceHelper();
-    fail_nothrow_allocation_at(0);
+    VNADeviceHelper* record = construct_record_without_device(storage);
     ASSERT_EQ(record->device, nullptr);
+    EXPECT_EQ(record->magic, kHandleMagic);
+    test_clock().counter = kClockReading;
     for (const InstrumentCall& entry : instrument_calls()) {
         Outs outs;
         EXPECT_EQ(entry.call(record, outs), entry.withoutDevice) << entry.name;
+        if (entry.withoutDeviceLeaves) {
+            SCOPED_TRACE(entry.name);
+            entry.withoutDeviceLeaves(*record, outs);
+        }
     }
     record->~VNADeviceHelper();
 }

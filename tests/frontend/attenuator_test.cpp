@@ -2,9 +2,7 @@
 // setting, and nothing else read or changed.
 #include <cstdint>
 #include <cstring>
-#include <new>
 
-#include "allocation_faults.h"
 #include "fixture.h"
 
 namespace ostrel_test {
@@ -57,33 +55,6 @@ TEST_F(AttenuatorTest, LeavesTheRecordAndAHeldReplyAsTheyWere) {
     EXPECT_EQ(dev->readCalls, reads);
     EXPECT_EQ(dev->stateCalls, states);
     EXPECT_EQ(test_clock().counterCalls, clockReadings) << "no time stamp is taken";
-}
-
-TEST_F(AttenuatorTest, BadHandlesSendNothing) {
-    alignas(VNADeviceHelper) unsigned char neverARecord[sizeof(VNADeviceHelper)];
-    std::memset(neverARecord, 0, sizeof neverARecord);
-    VNADeviceHelper* closed = open();
-    forget(closed);
-    ASSERT_EQ(OstrelClose(closed), OSTREL_OK);
-
-    VNADeviceHelper* badHandles[] = {nullptr, all_ones_handle(),
-                                     reinterpret_cast<VNADeviceHelper*>(neverARecord), closed};
-    for (VNADeviceHelper* bad : badHandles) EXPECT_EQ(OstrelSetAtten(bad, 1), OSTREL_BAD_HANDLE);
-
-    handle->magic = 0x5A6C;
-    EXPECT_EQ(OstrelSetAtten(handle, 1), OSTREL_BAD_HANDLE);
-    handle->magic = kHandleMagic;
-    EXPECT_EQ(dev->writeCalls, 0);
-}
-
-TEST_F(AttenuatorTest, RecordWithoutDeviceAnswersDeviceError) {
-    alignas(VNADeviceHelper) unsigned char storage[sizeof(VNADeviceHelper)];
-    fail_nothrow_allocation_at(1);  // the device's storage
-    VNADeviceHelper* record = new (storage) VNADeviceHelper();
-    fail_nothrow_allocation_at(0);
-    ASSERT_EQ(record->device, nullptr);
-    EXPECT_EQ(OstrelSetAtten(record, 1), OSTREL_DEVICE_ERROR);
-    record->~VNADeviceHelper();
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 // and records that a client constructs itself.
 #include <cstddef>
 #include <cstring>
-#include <new>
 
-#include "allocation_faults.h"
 #include "fixture.h"
 
 namespace ostrel_test {
@@ -70,19 +68,6 @@ TEST_F(RecordTest, ClientConstructedRecordServesAsHandleButIsNotClosedByTheLibra
     EXPECT_EQ(live_test_devices(), 0);
     // Destroyed in place, it fails the handle check.
     EXPECT_EQ(OstrelStatus(record, 0, 0), OSTREL_BAD_HANDLE);
-}
-
-TEST_F(RecordTest, RecordWithoutDeviceAnswersDeviceError) {
-    alignas(VNADeviceHelper) unsigned char storage[sizeof(VNADeviceHelper)];
-    fail_nothrow_allocation_at(1);  // the device's storage
-    VNADeviceHelper* record = new (storage) VNADeviceHelper();
-    fail_nothrow_allocation_at(0);
-    ASSERT_EQ(record->device, nullptr);
-    EXPECT_EQ(record->magic, kHandleMagic);
-
-    EXPECT_EQ(OstrelStatus(record, 0, 0), OSTREL_DEVICE_ERROR);
-
-    record->~VNADeviceHelper();
 }
 
 // What the device's destructor sees of its record: the magic already

@@ -60,9 +60,10 @@ TEST(Frames, SettleEncodingSaturatesInsteadOfWrapping) {
         int command, count;
     };
     const Case cases[] = {
-        {0, 0x20, 0},         {9, 0x20, 0},         {15, 0x20, 1},       {1000, 0x20, 100},
-        {1001, 0x00, 1},      {1999, 0x00, 1},      {2000, 0x00, 2},     {255999, 0x00, 255},
-        {256000, 0x00, 255},  {300000, 0x00, 255},  {1000000, 0x00, 255}, {0xFFFFFFFF, 0x00, 255},
+        {0, 0x20, 0},          {9, 0x20, 0},         {10, 0x20, 1},         {15, 0x20, 1},
+        {1000, 0x20, 100},     {1001, 0x00, 1},      {1999, 0x00, 1},       {2000, 0x00, 2},
+        {255000, 0x00, 255},   {255999, 0x00, 255},  {256000, 0x00, 255},   {300000, 0x00, 255},
+        {1000000, 0x00, 255},  {0xFFFFFFFF, 0x00, 255},
     };
     for (const Case& c : cases) {
         SettleEncoding settle = settle_encoding(c.delay);
