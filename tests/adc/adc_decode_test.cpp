@@ -1,6 +1,8 @@
-// The result word decoders: worked examples and edges, then a reference
-// written from the other reading of the layout (bits 28-5 as a 24-bit
-// number, bits 31-24 set when the sign bit is clear; floor division).
+// The result word decoders: chosen words with their counts, microvolts and
+// range flags, then a second decoder written apart from the library's, which
+// takes the layout another way (bits 28-5 as a 24-bit number, bits 31-24 set
+// when the sign bit is clear; floor division), agreeing with it on every
+// 24-bit result.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,7 +16,7 @@ struct Decoded {
     int32_t range, count, microvolts;
 };
 
-Decoded reference(uint32_t word) {
+Decoded second_decoder(uint32_t word) {
     const bool sign = (word >> 29) & 1, msb = (word >> 28) & 1;
     if (!sign && !msb) return {-1, 0, 0};
     if (sign && msb) return {+1, 0, 0};
@@ -41,7 +43,7 @@ void expect_decodes(uint32_t word, const Decoded& expected) {
     ASSERT_EQ(OstrelADCResultTouVolts(word, 0, nullptr), expected.microvolts);
 }
 
-TEST(AdcDecode, WorkedExamplesAndEdges) {
+TEST(AdcDecode, RangeSignAndRoundingOfChosenWords) {
     struct Case {
         uint32_t word;
         Decoded expected;
@@ -79,12 +81,12 @@ TEST(AdcDecode, WorkedExamplesAndEdges) {
 // Every value of bits 29-5 (so every combination of bits 29 and 28 with
 // every 24-bit result), with random bits outside them, and then words that
 // are random throughout.
-TEST(AdcDecode, AgreesWithTheReference) {
+TEST(AdcDecode, AgreesWithASecondDecoderOnEveryResult) {
     std::mt19937 random(20240611);
     for (uint32_t field = 0; field < (1u << 25); ++field) {
         const uint32_t noise = random() & 0xC000001Fu;
         const uint32_t word = field << 5 | noise;
-        const Decoded expected = reference(word);
+        const Decoded expected = second_decoder(word);
         int32_t range = 55;
         const int32_t count = OstrelADCResultToCounts(word, noise, &range);
         const int32_t microvolts = OstrelADCResultTouVolts(word, noise, nullptr);
@@ -95,7 +97,7 @@ TEST(AdcDecode, AgreesWithTheReference) {
     }
     for (int i = 0; i < 1000000; ++i) {
         const uint32_t word = random();
-        ASSERT_NO_FATAL_FAILURE(expect_decodes(word, reference(word)));
+        ASSERT_NO_FATAL_FAILURE(expect_decodes(word, second_decoder(word)));
     }
 }
 

@@ -1,5 +1,6 @@
-// Frequency to tuning word and back: the worked values, and exactness
-// against exact reference arithmetic over boundaries and a large random sample.
+// Frequency to tuning word and back: chosen conversions each way, and
+// exactness against long division and products of 16-bit halves over
+// boundaries and a large random sample.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,7 +36,7 @@ uint32_t reference_tw_to_freq(uint32_t clock, uint32_t tuningWord) {
     return static_cast<uint32_t>(ah * bh + (middle >> 16));
 }
 
-TEST(TuningWords, WorkedValues) {
+TEST(TuningWords, ChosenConversionsWrapAndSurviveAZeroClock) {
     enum Kind { ToTW, ToFreq };
     struct Case {
         Kind kind;
@@ -97,7 +98,7 @@ uint32_t any_magnitude(std::mt19937& random) {
     return word >> (random() % 32);
 }
 
-TEST(TuningWords, ExactAgainstReferenceArithmetic) {
+TEST(TuningWords, ExactAgainstLongDivisionAndSplitProducts) {
     const uint32_t edges[] = {0,          1,          2,          3,          0x7FFFFFFF,
                               0x80000000, 0x80000001, 0xFFFFFFFE, 0xFFFFFFFF, 0x0000FFFF,
                               0x00010000, 0x00010001, 180000000,  90000000,   4000000000u};

@@ -34,7 +34,7 @@ struct StepFault {
     bool is(FaultKind k) const { return kind == k; }
 };
 
-// The record's fields that the failure tables speak of.
+// The record's fields that a call may change, and a fault may leave changed.
 struct RecordState {
     std::uint8_t replyValid = 0;
     _VNA_RXBUFFER reply = {};

@@ -1,6 +1,7 @@
 // The steps the fault scenarios are made of: one exported call each, with
 // the check of what that call must leave behind for every fault that can
-// fall into it (the failure tables of the interface's functions).
+// fall into it (a failed state query, send, read or allocation at each of
+// its calls, or no fault at all).
 #ifndef OSTREL_FAULT_STEPS_H
 #define OSTREL_FAULT_STEPS_H
 
