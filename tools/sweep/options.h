@@ -41,7 +41,9 @@ struct Options {
     double phaseMicrovoltsPerDegree = -5000.0;
 };
 
-inline bool measures_magnitude(const Options& options) { return options.selector != OSTREL_ADC_SECOND; }
+inline bool measures_magnitude(const Options& options) {
+    return options.selector != OSTREL_ADC_SECOND;
+}
 inline bool measures_phase(const Options& options) { return options.selector != OSTREL_ADC_FIRST; }
 
 // Fills `options` from the command line. Returns -1 to go on, or the exit
