@@ -58,9 +58,10 @@
  * functions may be called from any thread at any time.
  *
  * Time stamps are readings of a microsecond clock that wraps modulo 2^32.
- * The pointer value OSTREL_TIMESTAMP_SPECIAL (all bits set) passed as a
- * timeStamp means "build only" to OstrelSetDDS and OstrelDDSFQ_UD and
- * "do not start the next conversion" to OstrelGetADCResult.
+ * The pointer value with all bits set, passed as a timeStamp, has a meaning
+ * of its own: OSTREL_BUILD_ONLY to OstrelSetDDS and OstrelDDSFQ_UD,
+ * OSTREL_NO_RESTART to OstrelGetADCResult; the start functions take it like
+ * null.
  */
 #ifndef OSTREL_H
 #define OSTREL_H
@@ -99,12 +100,16 @@
 #define OSTREL_ADC_SECOND 2
 #define OSTREL_ADC_BOTH 3
 
-/* The all-ones pointer value with a meaning of its own as a timeStamp. */
+/* The all-ones pointer value with a meaning of its own as a timeStamp, and
+ * its two names by what it means: build the DDS frame without sending it,
+ * and take the ADC result without starting the next conversion. */
 #ifdef __cplusplus
 #define OSTREL_TIMESTAMP_SPECIAL (reinterpret_cast<uint32_t*>(~static_cast<uintptr_t>(0)))
 #else
 #define OSTREL_TIMESTAMP_SPECIAL ((uint32_t*)~(uintptr_t)0)
 #endif
+#define OSTREL_BUILD_ONLY OSTREL_TIMESTAMP_SPECIAL
+#define OSTREL_NO_RESTART OSTREL_TIMESTAMP_SPECIAL
 
 /*
  * The instrument record: one per open instrument; its address is the
@@ -138,17 +143,19 @@ extern "C" {
 
 /* ---- Handle and version ------------------------------------------------ */
 
-/* Opens an instrument. The first three arguments are not read. Stores 0
- * (opened) or 103 (not opened) through errorCode when it is not null.
- * Returns the instrument handle, or null. Sends nothing. */
+/* Opens an instrument. The first three arguments are not read. Stores
+ * OSTREL_OK (opened) or OSTREL_NOT_OPENED (not opened) through errorCode
+ * when it is not null. Returns the instrument handle, or null. Sends
+ * nothing. */
 OSTREL_API VNADeviceHelper* OSTREL_CALL OstrelOpen(uint32_t reserved1, uint32_t reserved2,
                                                    uint32_t reserved3, int32_t* errorCode);
 
-/* Closes a handle from OstrelOpen and releases its record. Returns 0, or -1
- * for a bad handle or a record the caller constructed itself. */
+/* Closes a handle from OstrelOpen and releases its record. Returns
+ * OSTREL_OK, or OSTREL_BAD_HANDLE for a bad handle or a record the caller
+ * constructed itself. */
 OSTREL_API int32_t OSTREL_CALL OstrelClose(VNADeviceHelper* handle);
 
-/* Returns the library's version, 301. */
+/* Returns the library's version, OSTREL_VERSION (301). */
 OSTREL_API int32_t OSTREL_CALL OstrelVersion(void);
 
 /* ---- Clock --------------------------------------------------------------- */
@@ -163,10 +170,11 @@ OSTREL_API uint32_t OSTREL_CALL OstrelGetusTickCountResolution(void);
 /* ---- Status -------------------------------------------------------------- */
 
 /* Polls for a reply carrying ADC data and holds it for OstrelGetADCResult.
- * timeout is in microseconds; the third argument is not read. Returns 0 a
- * reply is held (one already held answers at once, without the device), 1
- * timeout 0 and no data yet, 2 device not usable, read failed or time-out
- * passed, -1 bad handle. */
+ * timeout is in microseconds; the third argument is not read. Returns
+ * OSTREL_OK: a reply is held (one already held answers at once, without the
+ * device); OSTREL_NOT_READY: timeout 0 and no data yet; OSTREL_DEVICE_ERROR:
+ * device not usable, a read failed or the time-out passed;
+ * OSTREL_BAD_HANDLE. */
 OSTREL_API int32_t OSTREL_CALL OstrelStatus(VNADeviceHelper* handle, uint32_t timeout,
                                             uint32_t reserved);
 
@@ -175,34 +183,37 @@ OSTREL_API int32_t OSTREL_CALL OstrelStatus(VNADeviceHelper* handle, uint32_t ti
 /* Builds the DDS load frame for both synthesisers (phase: low 5 bits;
  * power-down: non-zero sets it) and sends it. timeStamp: null, the address
  * that receives the clock reading after a successful send, or
- * OSTREL_TIMESTAMP_SPECIAL to build without sending. Returns 0, 2 send
- * failed (frame kept), -1 bad handle. */
+ * OSTREL_BUILD_ONLY to build without sending. Returns OSTREL_OK;
+ * OSTREL_DEVICE_ERROR: the send failed (the frame is kept);
+ * OSTREL_BAD_HANDLE. */
 OSTREL_API int32_t OSTREL_CALL OstrelSetDDS(VNADeviceHelper* handle, uint32_t firstTuningWord,
                                             int32_t firstPhase, int32_t firstPowerDown,
                                             uint32_t secondTuningWord, int32_t secondPhase,
                                             int32_t secondPowerDown, uint32_t* timeStamp);
 
 /* Sends the kept DDS frame unchanged and writes the clock reading after the
- * send through timeStamp (if not null). OSTREL_TIMESTAMP_SPECIAL does
- * nothing. Returns 0, 2 send failed or no frame built yet (nothing sent,
- * no time stamp), -1 bad handle. */
+ * send through timeStamp (if not null). OSTREL_BUILD_ONLY does nothing.
+ * Returns OSTREL_OK; OSTREL_DEVICE_ERROR: the send failed, or no frame was
+ * built yet (nothing sent, no time stamp); OSTREL_BAD_HANDLE. */
 OSTREL_API int32_t OSTREL_CALL OstrelDDSFQ_UD(VNADeviceHelper* handle, uint32_t* timeStamp);
 
 /* Sets cfpMode (non-zero: 1), which picks the command byte of the next DDS
- * load frame. Sends nothing. Returns 0, -1 bad handle. */
+ * load frame. Sends nothing. Returns OSTREL_OK or OSTREL_BAD_HANDLE. */
 OSTREL_API int32_t OSTREL_CALL OstrelSetDDSCFP(VNADeviceHelper* handle, int32_t cfp);
 
-/* Writes cfpMode (0 or 1) through cfp if not null. Returns 0, -1. */
+/* Writes cfpMode (0 or 1) through cfp if not null. Returns OSTREL_OK or
+ * OSTREL_BAD_HANDLE. */
 OSTREL_API int32_t OSTREL_CALL OstrelGetDDSCFP(VNADeviceHelper* handle, int32_t* cfp);
 
 /* Writes the sync flag (1 once a reset sequence has sent its last frame)
- * through synced if not null. Returns 0, -1. */
+ * through synced if not null. Returns OSTREL_OK or OSTREL_BAD_HANDLE. */
 OSTREL_API int32_t OSTREL_CALL OstrelGetDDSSync(VNADeviceHelper* handle, int32_t* synced);
 
 /* ---- DDS reset ----------------------------------------------------------- */
 
 /* Sends the three reset frames, sets the sync flag and reads four replies.
- * Returns 0, 2 a send or read failed (sequence stopped), -1 bad handle. */
+ * Returns OSTREL_OK; OSTREL_DEVICE_ERROR: a send or read failed (the
+ * sequence stopped there); OSTREL_BAD_HANDLE. */
 OSTREL_API int32_t OSTREL_CALL OstrelResetDDS(VNADeviceHelper* handle);
 
 /* ---- Tuning-word arithmetic ---------------------------------------------- */
@@ -215,14 +226,16 @@ OSTREL_API uint32_t OSTREL_CALL OstrelTWToFreq(uint32_t referenceClock, uint32_t
 
 /* ---- ADC speeds and conversion start ------------------------------------- */
 
-/* Keeps a speed code (low 5 bits reach the instrument) for selector 0 or 1
- * (first ADC), 2 (second) or 3 (both). Sends nothing. Returns 0, 300 bad
- * selector, -1 bad handle. */
+/* Keeps a speed code (low 5 bits reach the instrument) for selector
+ * OSTREL_ADC_FIRST or 1 (first ADC), OSTREL_ADC_SECOND or OSTREL_ADC_BOTH.
+ * Sends nothing. Returns OSTREL_OK; OSTREL_BAD_SELECTOR: a selector outside
+ * 0..3; OSTREL_BAD_HANDLE. */
 OSTREL_API int32_t OSTREL_CALL OstrelSetADCSpeed(VNADeviceHelper* handle, int32_t speed,
                                                  int32_t selector);
 
-/* Writes the kept speed code of the selected ADC (first ADC for 3) through
- * speed if not null. Returns 0, 300 bad selector, -1 bad handle. */
+/* Writes the kept speed code of the selected ADC (the first ADC's for
+ * OSTREL_ADC_BOTH) through speed if not null. Returns OSTREL_OK,
+ * OSTREL_BAD_SELECTOR or OSTREL_BAD_HANDLE. */
 OSTREL_API int32_t OSTREL_CALL OstrelGetADCSpeed(VNADeviceHelper* handle, int32_t* speed,
                                                  int32_t selector);
 
@@ -230,15 +243,16 @@ OSTREL_API int32_t OSTREL_CALL OstrelGetADCSpeed(VNADeviceHelper* handle, int32_
  * to 1000, whole milliseconds above, at most 255 ms). After a successful
  * send it gives up any held reply and writes the clock reading through
  * timeStamp (null or all-ones: none). The reserved arguments are not read.
- * Returns 0, 2 send failed (nothing else changed), 300 bad selector
- * (nothing sent), -1 bad handle. */
+ * Returns OSTREL_OK; OSTREL_DEVICE_ERROR: the send failed (nothing else
+ * changed); OSTREL_BAD_SELECTOR (nothing sent); OSTREL_BAD_HANDLE. */
 OSTREL_API int32_t OSTREL_CALL OstrelStartADC(VNADeviceHelper* handle, uint32_t reserved1,
                                               uint32_t delay, uint32_t reserved2,
                                               uint32_t* timeStamp, int32_t selector);
 
 /* Sends the same frame as OstrelStartADC, but writes the time stamp before
  * the send (also when the send then fails) and keeps a held reply held.
- * Returns 0, 2 send failed, 300 bad selector, -1 bad handle. */
+ * Returns OSTREL_OK, OSTREL_DEVICE_ERROR (send failed),
+ * OSTREL_BAD_SELECTOR or OSTREL_BAD_HANDLE. */
 OSTREL_API int32_t OSTREL_CALL OstrelRaiseADCnCS(VNADeviceHelper* handle, uint32_t reserved,
                                                  uint32_t delay, uint32_t* timeStamp,
                                                  int32_t selector);
@@ -246,13 +260,15 @@ OSTREL_API int32_t OSTREL_CALL OstrelRaiseADCnCS(VNADeviceHelper* handle, uint32
 /* ---- ADC results --------------------------------------------------------- */
 
 /* Takes the held reply, or waits up to timeout microseconds for one; writes
- * its first result word (and for selector 3 the second) with only the
+ * its first result word (and for OSTREL_ADC_BOTH the second) with only the
  * leading bitWidth bits kept (clamped to 6..32, written through
  * bitWidthUsed); then starts the next conversion with restartDelay and
- * selector unless timeStamp is OSTREL_TIMESTAMP_SPECIAL. timeStamp receives
- * the moment the wait began and, on success, the moment after the restart.
- * Returns 0, 2 device not usable/read failed/timed out, 300 selector 3 and
- * fewer than two words (reply stays held), -1 bad handle. */
+ * selector unless timeStamp is OSTREL_NO_RESTART. timeStamp receives the
+ * moment the wait began and, on success, the moment after the restart.
+ * Returns OSTREL_OK (whatever the restart did); OSTREL_DEVICE_ERROR: device
+ * not usable, a read failed or the time-out passed; OSTREL_BAD_SELECTOR:
+ * OSTREL_ADC_BOTH and a reply with fewer than two words (it stays held);
+ * OSTREL_BAD_HANDLE. */
 OSTREL_API int32_t OSTREL_CALL OstrelGetADCResult(VNADeviceHelper* handle, uint32_t timeout,
                                                   uint32_t* firstResult, int32_t bitWidth,
                                                   int32_t* bitWidthUsed, uint32_t reserved,
@@ -277,57 +293,44 @@ OSTREL_API int32_t OSTREL_CALL OstrelADCResultTouVolts(uint32_t resultWord, uint
 /* Sets the step attenuator: sends the 6-byte attenuator frame carrying the
  * code attenuation AND 7 (every value is accepted; what each code selects is
  * the instrument's). Keeps nothing in the record, reads no reply, writes no
- * time stamp. Returns 0, 2 send failed, -1 bad handle. */
+ * time stamp. Returns OSTREL_OK, OSTREL_DEVICE_ERROR (send failed) or
+ * OSTREL_BAD_HANDLE. */
 OSTREL_API int32_t OSTREL_CALL OstrelSetAtten(VNADeviceHelper* handle, int32_t attenuation);
 
 /* ---- Inert entry points ---------------------------------------------------
  * These do nothing in this library: no handle check (null, -1 or a closed
  * handle are all fine), no device traffic, no state read or changed and
- * nothing written through any argument. Each returns the fixed result named,
- * and any thread may call them at any time. */
+ * nothing written through any argument, and any thread may call them at any
+ * time. Each returns OSTREL_OK (0), but for the three marked otherwise. */
 
-/* Returns 0. */
 OSTREL_API int32_t OSTREL_CALL OstrelModifyCtrlPort(VNADeviceHelper* handle, uint32_t reserved1,
                                                     uint32_t reserved2, uint32_t reserved3);
-/* Returns 0. */
 OSTREL_API int32_t OSTREL_CALL OstrelModifyOutPort(VNADeviceHelper* handle, uint32_t reserved1,
                                                    uint32_t reserved2, uint32_t reserved3);
-/* Returns 0. */
 OSTREL_API int32_t OSTREL_CALL OstrelIdleDDSPowerDown(VNADeviceHelper* handle, uint32_t reserved1,
                                                       uint32_t reserved2, uint32_t reserved3);
-/* Returns 0. */
 OSTREL_API int32_t OSTREL_CALL OstrelReadStatusPort(VNADeviceHelper* handle);
-/* Returns 0. */
 OSTREL_API int32_t OSTREL_CALL OstrelDDSPowerDown(VNADeviceHelper* handle);
-/* Returns 1. */
+/* Returns 1, not OSTREL_OK. */
 OSTREL_API int32_t OSTREL_CALL OstrelGetnsPerOut(VNADeviceHelper* handle);
-/* Returns 0. */
 OSTREL_API int32_t OSTREL_CALL OstrelSetTestSetSw(VNADeviceHelper* handle, uint32_t setting);
-/* Returns 0. */
 OSTREL_API int32_t OSTREL_CALL OstrelSetADCControlSignalMapping(VNADeviceHelper* handle,
                                                                 uint32_t mapping);
-/* Returns 0; writes nothing through mapping. */
 OSTREL_API int32_t OSTREL_CALL OstrelGetADCControlSignalMapping(VNADeviceHelper* handle,
                                                                 int32_t* mapping);
-/* Returns 0. */
 OSTREL_API int32_t OSTREL_CALL OstrelSetAttenControlSignalMapping(VNADeviceHelper* handle,
                                                                   uint32_t mapping);
-/* Returns 0; writes nothing through mapping. */
 OSTREL_API int32_t OSTREL_CALL OstrelGetAttenControlSignalMapping(VNADeviceHelper* handle,
                                                                   int32_t* mapping);
-/* Returns 0. */
 OSTREL_API int32_t OSTREL_CALL OstrelSetDDSControlSignalMapping(VNADeviceHelper* handle,
                                                                 uint32_t mapping);
-/* Returns 0; writes nothing through mapping. */
 OSTREL_API int32_t OSTREL_CALL OstrelGetDDSControlSignalMapping(VNADeviceHelper* handle,
                                                                 int32_t* mapping);
-/* Returns 0. */
 OSTREL_API int32_t OSTREL_CALL OstrelSetTestSetSwControlSignalMapping(VNADeviceHelper* handle,
                                                                       uint32_t mapping);
-/* Returns 0; writes nothing through mapping. */
 OSTREL_API int32_t OSTREL_CALL OstrelGetTestSetSwControlSignalMapping(VNADeviceHelper* handle,
                                                                       int32_t* mapping);
-/* Returns 0 for mapping 0, 200 for any other value. */
+/* Returns OSTREL_OK for mapping 0, OSTREL_BAD_MAPPING for any other. */
 OSTREL_API int32_t OSTREL_CALL OstrelSetPredefinedControlSignalMapping(VNADeviceHelper* handle,
                                                                        int32_t mapping);
 /* Does nothing and returns no value. */

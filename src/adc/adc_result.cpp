@@ -38,7 +38,7 @@ extern "C" OSTREL_API int32_t OSTREL_CALL OstrelGetADCResult(
     VNADeviceHelper* record = ostrel::checked_record(handle);
     if (record == nullptr) return OSTREL_BAD_HANDLE;
 
-    const bool restart = timeStamp != OSTREL_TIMESTAMP_SPECIAL;
+    const bool restart = timeStamp != OSTREL_NO_RESTART;
     if (!record->replyValid) {
         if (!ostrel::device_usable(record)) return OSTREL_DEVICE_ERROR;
         // The moment the wait begins; what a failed wait leaves behind.

@@ -36,14 +36,14 @@ OSTREL_API int32_t OSTREL_CALL OstrelSetDDS(VNADeviceHelper* handle, uint32_t fi
                             ostrel::dds_control_byte(secondPhase, secondPowerDown),
                             secondTuningWord);
     // Build only: the frame waits in the record for OstrelDDSFQ_UD.
-    if (timeStamp == OSTREL_TIMESTAMP_SPECIAL) return OSTREL_OK;
+    if (timeStamp == OSTREL_BUILD_ONLY) return OSTREL_OK;
     return send_and_stamp(record, timeStamp);
 }
 
 OSTREL_API int32_t OSTREL_CALL OstrelDDSFQ_UD(VNADeviceHelper* handle, uint32_t* timeStamp) {
     VNADeviceHelper* record = ostrel::checked_record(handle);
     if (record == nullptr) return OSTREL_BAD_HANDLE;
-    if (timeStamp == OSTREL_TIMESTAMP_SPECIAL) return OSTREL_OK;
+    if (timeStamp == OSTREL_BUILD_ONLY) return OSTREL_OK;
     // Before the first load or reset the record holds no frame (its bytes
     // start zeroed): there is nothing to update, and 15 zero bytes are no
     // frame the instrument knows. Nothing is sent, as after a failed send.

@@ -228,7 +228,7 @@ TEST_F(AdcResultTest, NoRestartValue) {
         uint32_t first = 0;
         int32_t used = 0;
         EXPECT_EQ(OstrelGetADCResult(handle, 1000, &first, 32, &used, 0, 2500,
-                                     OSTREL_TIMESTAMP_SPECIAL, 0, nullptr),
+                                     OSTREL_NO_RESTART, 0, nullptr),
                   OSTREL_OK);
         EXPECT_EQ(first, kFirstWord);
         EXPECT_EQ(used, 32);

@@ -42,9 +42,9 @@ const Paths kPaths[] = {
          uint32_t stamp = 0;
          OstrelSetDDS(h, 0x0E38E38E, 3, 0, 0x12345678, 33, 7, &stamp);
          OstrelSetDDS(h, 1, 0, 0, 2, 0, 0, nullptr);
-         OstrelSetDDS(h, 1, 0, 0, 2, 0, 0, OSTREL_TIMESTAMP_SPECIAL);
+         OstrelSetDDS(h, 1, 0, 0, 2, 0, 0, OSTREL_BUILD_ONLY);
          OstrelDDSFQ_UD(h, &stamp);
-         OstrelDDSFQ_UD(h, OSTREL_TIMESTAMP_SPECIAL);
+         OstrelDDSFQ_UD(h, OSTREL_BUILD_ONLY);
          d.writeResult = false;
          OstrelSetDDS(h, 1, 0, 0, 2, 0, 0, &stamp);
          OstrelDDSFQ_UD(h, &stamp);
@@ -94,7 +94,7 @@ const Paths kPaths[] = {
          OstrelGetADCResult(h, 1000, &first, 27, &width, 0, 100, &stamp, 0, &second);  // held
          hold(h, d, 1);
          OstrelGetADCResult(h, 1000, &first, 27, &width, 0, 100, &stamp, OSTREL_ADC_BOTH, &second);  // 300
-         OstrelGetADCResult(h, 1000, &first, 27, nullptr, 0, 100, OSTREL_TIMESTAMP_SPECIAL, 0,
+         OstrelGetADCResult(h, 1000, &first, 27, nullptr, 0, 100, OSTREL_NO_RESTART, 0,
                             &second);
          hold(h, d);
          OstrelGetADCResult(h, 1000, &first, 27, &width, 0, 100, nullptr, 7, &second);

@@ -9,7 +9,6 @@
 namespace ostrel_test {
 namespace {
 
-uint32_t* const kBuildOnly = OSTREL_TIMESTAMP_SPECIAL;
 
 class DdsLoadTest : public OpenInstrumentTest {
 protected:
@@ -90,11 +89,11 @@ TEST_F(DdsLoadTest, CommandByteIsFixedWhenTheFrameIsBuilt) {
 TEST_F(DdsLoadTest, BuildOnlyKeepsTheFrameAndSendsNothing) {
     dev->state = 0;  // unplugged
     dev->writeResult = false;
-    EXPECT_EQ(load(kBuildOnly), OSTREL_OK);
+    EXPECT_EQ(load(OSTREL_BUILD_ONLY), OSTREL_OK);
     EXPECT_EQ(dev->writeCalls, 0);
     EXPECT_TRUE(kept_frame_is(kLoadedFrame));
 
-    EXPECT_EQ(OstrelDDSFQ_UD(handle, kBuildOnly), OSTREL_OK);
+    EXPECT_EQ(OstrelDDSFQ_UD(handle, OSTREL_BUILD_ONLY), OSTREL_OK);
     EXPECT_EQ(dev->writeCalls, 0);
 
     // Sent later, unchanged.
@@ -144,7 +143,7 @@ TEST_F(DdsLoadTest, FailedSendOfALoadKeepsTheFrameForAnUpdate) {
 }
 
 TEST_F(DdsLoadTest, FailedSendOfAnUpdateIsReported) {
-    ASSERT_EQ(load(kBuildOnly), OSTREL_OK);
+    ASSERT_EQ(load(OSTREL_BUILD_ONLY), OSTREL_OK);
     dev->failWriteAt = 1;
     uint32_t stamp = kUnset;
     EXPECT_EQ(OstrelDDSFQ_UD(handle, &stamp), OSTREL_DEVICE_ERROR);
@@ -161,11 +160,11 @@ TEST_F(DdsLoadTest, UpdateBeforeAnyFrameWasBuiltSendsNothing) {
     TestDevice& freshDevice = device(fresh);
     uint32_t stamp = kUnset;
     EXPECT_EQ(OstrelDDSFQ_UD(fresh, &stamp), OSTREL_DEVICE_ERROR);
-    EXPECT_EQ(OstrelDDSFQ_UD(fresh, kBuildOnly), OSTREL_OK);
+    EXPECT_EQ(OstrelDDSFQ_UD(fresh, OSTREL_BUILD_ONLY), OSTREL_OK);
     EXPECT_EQ(freshDevice.writeCalls, 0);
     EXPECT_EQ(stamp, kUnset);
 
-    ASSERT_EQ(OstrelSetDDS(fresh, 1, 0, 0, 2, 0, 0, kBuildOnly), OSTREL_OK);
+    ASSERT_EQ(OstrelSetDDS(fresh, 1, 0, 0, 2, 0, 0, OSTREL_BUILD_ONLY), OSTREL_OK);
     EXPECT_EQ(OstrelDDSFQ_UD(fresh, &stamp), OSTREL_OK);
     ASSERT_EQ(freshDevice.writeCalls, 1);
     EXPECT_EQ(freshDevice.frames[0].bytes[0], 0x55);

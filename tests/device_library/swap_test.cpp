@@ -82,7 +82,7 @@ TEST_F(DeviceLibrarySwap, EveryCallReachesTheTestDevice) {
     device.scriptRead(ostrel_test::data_reply(0x12345678));
     uint32_t word = 0;
     EXPECT_EQ(OstrelGetADCResult(handle, 1000, &word, 32, nullptr, 0, 0,
-                                 OSTREL_TIMESTAMP_SPECIAL, 0, nullptr),
+                                 OSTREL_NO_RESTART, 0, nullptr),
               OSTREL_OK);
     EXPECT_EQ(word, 0x12345678u);
 

@@ -25,7 +25,7 @@ int main(void) {
          * starts the next conversion (settling 500 us), the last one starts none. */
         int64_t sum = 0;
         for (int i = 0; code == OSTREL_OK && i < 4; ++i) {
-            uint32_t* next = i < 3 ? &stamp : OSTREL_TIMESTAMP_SPECIAL;
+            uint32_t* next = i < 3 ? &stamp : OSTREL_NO_RESTART;
             uint32_t result = 0;
             int32_t range = 0;
             code = OstrelGetADCResult(vna, 100000, &result, 27, NULL, 0, 500, next,

@@ -92,7 +92,7 @@ Step get_adc_result_step(const AdcCollect& c) {
     step.name = "OstrelGetADCResult(selector " + std::to_string(c.selector) + ")";
     step.act = [c](StepRun& run) {
         return OstrelGetADCResult(run.handle, c.timeout, &run.firstResult, c.bitWidth, &run.bitWidthUsed, 0,
-                                  c.restartDelay, c.restart ? &run.timeStamp : OSTREL_TIMESTAMP_SPECIAL,
+                                  c.restartDelay, c.restart ? &run.timeStamp : OSTREL_NO_RESTART,
                                   c.selector, &run.secondResult);
     };
     step.check = [c](StepRun& run) {

@@ -49,13 +49,13 @@ std::vector<InstrumentCall> instrument_calls() {
         {"OstrelStatus", [](VNADeviceHelper* h, Outs&) { return OstrelStatus(h, 1000, 0); },
          OSTREL_DEVICE_ERROR},
         {"OstrelSetDDS, build only",
-         [](VNADeviceHelper* h, Outs&) { return OstrelSetDDS(h, 1, 2, 3, 4, 5, 6, OSTREL_TIMESTAMP_SPECIAL); },
+         [](VNADeviceHelper* h, Outs&) { return OstrelSetDDS(h, 1, 2, 3, 4, 5, 6, OSTREL_BUILD_ONLY); },
          OSTREL_OK,
          [](const VNADeviceHelper& r, const Outs&) {
              EXPECT_EQ(std::memcmp(r.ddsFrame.bytes, kBuiltFrame, 15), 0) << "the frame is built";
          }},
         {"OstrelDDSFQ_UD, build only",
-         [](VNADeviceHelper* h, Outs&) { return OstrelDDSFQ_UD(h, OSTREL_TIMESTAMP_SPECIAL); }, OSTREL_OK},
+         [](VNADeviceHelper* h, Outs&) { return OstrelDDSFQ_UD(h, OSTREL_BUILD_ONLY); }, OSTREL_OK},
         {"OstrelSetDDS",
          [](VNADeviceHelper* h, Outs& o) { return OstrelSetDDS(h, 1, 2, 3, 4, 5, 6, &o.timeStamp); },
          OSTREL_DEVICE_ERROR, untouched},

@@ -59,7 +59,7 @@ Step set_dds_step(const DdsWords& words, bool buildOnly) {
     step.act = [words, buildOnly](StepRun& run) {
         return OstrelSetDDS(run.handle, words.firstWord, words.firstPhase, words.firstPowerDown,
                             words.secondWord, words.secondPhase, words.secondPowerDown,
-                            buildOnly ? OSTREL_TIMESTAMP_SPECIAL : &run.timeStamp);
+                            buildOnly ? OSTREL_BUILD_ONLY : &run.timeStamp);
     };
     step.check = [words, buildOnly](StepRun& run) {
         const Frame expected =

@@ -10,10 +10,11 @@ int32_t ostrel_header_check(VNADeviceHelper* handle) {
     uint32_t word = 0;
     int32_t used = 0;
     int32_t range = 0;
-    int32_t code = OstrelSetAtten(handle, 0);
+    int32_t code = OstrelSetDDS(handle, 1, 0, 0, 2, 0, 0, OSTREL_BUILD_ONLY);
+    if (code == OSTREL_OK) code = OstrelSetAtten(handle, 0);
     if (code == OSTREL_OK) code = OstrelStartADC(handle, 0, 100, 0, &stamp, OSTREL_ADC_BOTH);
     if (code == OSTREL_OK) {
-        code = OstrelGetADCResult(handle, 1000, &word, 27, &used, 0, 100, OSTREL_TIMESTAMP_SPECIAL,
+        code = OstrelGetADCResult(handle, 1000, &word, 27, &used, 0, 100, OSTREL_NO_RESTART,
                                   OSTREL_ADC_FIRST, &word);
     }
     OstrelRFVectorFromDetectorMeasurements(0, 0, 0, 0, 0, 0);

@@ -80,7 +80,7 @@ void measure_point(VNADeviceHelper* handle, int point, int readings, bool faults
         std::uint32_t magnitude = 0, phase = 0;
         std::int32_t width = 0;
         const std::int32_t rc = OstrelGetADCResult(handle, 1000000, &magnitude, 27, &width, 0, 0,
-                                                   last ? OSTREL_TIMESTAMP_SPECIAL : &stamp,
+                                                   last ? OSTREL_NO_RESTART : &stamp,
                                                    OSTREL_ADC_BOTH, &phase);
         ++tally.collections;
         if (rc == OSTREL_OK) {

@@ -18,7 +18,7 @@ int main(void) {
     if (code == OSTREL_OK) code = OstrelStartADC(vna, 0, 500, 0, NULL, OSTREL_ADC_FIRST);
     if (code == OSTREL_OK)
         code = OstrelGetADCResult(vna, 1000000, &result, 32, NULL, 0, 0,
-                                  OSTREL_TIMESTAMP_SPECIAL, OSTREL_ADC_FIRST, NULL);
+                                  OSTREL_NO_RESTART, OSTREL_ADC_FIRST, NULL);
     if (code == OSTREL_OK)
         printf("Ostrel %d, 10 MHz: %ld uV\n", (int)OstrelVersion(),
                (long)OstrelADCResultTouVolts(result, 0, &range));
