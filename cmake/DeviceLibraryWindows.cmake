@@ -18,6 +18,19 @@ add_custom_command(
   VERBATIM)
 add_custom_target(ostrel_vnadll_import_library DEPENDS ${OSTREL_VNADLL_IMPORT_LIBRARY})
 
+# ostrel_copy_ostrel_dll(<target> <dir> [<dependency>...])
+# A target, built by default, that keeps a copy of Ostrel.dll in <dir>
+# whenever it changes: Windows finds Ostrel.dll and VNADLL.dll beside the
+# program that loads them.
+function(ostrel_copy_ostrel_dll target dir)
+  add_custom_command(
+    OUTPUT ${dir}/Ostrel.dll
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:ostrel> ${dir}/Ostrel.dll
+    DEPENDS ostrel
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${dir}/Ostrel.dll ${ARGN})
+endfunction()
+
 # ostrel_add_vnadll(<target> <source or object>...)
 # A VNADLL.dll that exports the device library's five names, forwarding
 # each to the VNADevice members of the given implementation. The target's

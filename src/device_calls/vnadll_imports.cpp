@@ -37,7 +37,9 @@ void vnadevice_destroy(VNADevice* device) { vnadll_destroy(device); }
 
 int vnadevice_get_state(VNADevice* device) { return vnadll_get_state(device); }
 
-bool vnadevice_read(VNADevice* device, _VNA_RXBUFFER* buffer) { return vnadll_read(device, buffer); }
+bool vnadevice_read(VNADevice* device, _VNA_RXBUFFER* buffer) {
+    return vnadll_read(device, buffer);
+}
 
 bool vnadevice_write(VNADevice* device, _VNA_TXBUFFER* frame, int length) {
     return vnadll_write(device, frame, length);

@@ -18,8 +18,8 @@ enum class WaitKind {
     Ordinary,
 };
 
-// The caller has checked the handle, found no reply held and the device's
-// state 1. Returns OSTREL_OK (reply held), OSTREL_NOT_READY (status poll
+// The caller has checked the handle, found no reply held and the device
+// usable (device_usable). Returns OSTREL_OK (reply held), OSTREL_NOT_READY (status poll
 // only) or OSTREL_DEVICE_ERROR (a read failed or the time-out passed). The
 // time-out is looked at only after a reply without data; elapsed time is
 // taken modulo 2^32, so a clock wrap does not disturb it.
