@@ -218,7 +218,7 @@ class Instrument:
             for reading in range(1, averages + 1):
                 # Every reading but the last restarts the next conversion;
                 # the last leaves none running.
-                restart = ctypes.pointer(stamp) if reading < averages else ll.TIMESTAMP_SPECIAL
+                restart = ctypes.pointer(stamp) if reading < averages else ll.NO_RESTART
                 check(ll.OstrelGetADCResult(handle, int(timeout_ms) * 1000, ctypes.byref(first),
                                             32, None, 0, int(settle_us), restart, ll.ADC_BOTH,
                                             ctypes.byref(second)),

@@ -14,7 +14,7 @@ the library. Out-parameters are ``ctypes`` pointers::
 A null handle is ``None`` (or a null ``HANDLE``); the result codes are
 ``Result``; ``TIMESTAMP_SPECIAL`` is the all-ones pointer value that
 ``OstrelSetDDS``, ``OstrelDDSFQ_UD`` and ``OstrelGetADCResult`` give a
-meaning of their own.
+meaning of their own (also named ``BUILD_ONLY`` and ``NO_RESTART``).
 """
 
 from __future__ import annotations
@@ -81,6 +81,10 @@ _i32p = POINTER(c_int32)
 TIMESTAMP_SPECIAL_VALUE = (1 << (8 * ctypes.sizeof(c_void_p))) - 1
 #: The all-ones pointer value, ready to pass as a time-stamp argument.
 TIMESTAMP_SPECIAL = ctypes.cast(c_void_p(TIMESTAMP_SPECIAL_VALUE), _u32p)
+#: Its names by what it means: build the DDS frame without sending it
+#: (OstrelSetDDS, OstrelDDSFQ_UD), start no next conversion (OstrelGetADCResult).
+BUILD_ONLY = TIMESTAMP_SPECIAL
+NO_RESTART = TIMESTAMP_SPECIAL
 
 # name: (result type, argument types), in the order of the export list.
 PROTOTYPES: Dict[str, Tuple[Optional[type], List[type]]] = {

@@ -89,7 +89,7 @@ def test_the_all_ones_time_stamp_reaches_the_library(simulator):
     simulator(FAIL_WRITE_AT=1)
     handle = ll.OstrelOpen(0, 0, 0, None)
     try:
-        assert ll.OstrelSetDDS(handle, 1000, 0, 0, 1000, 0, 0, ll.TIMESTAMP_SPECIAL) == ll.Result.OK
+        assert ll.OstrelSetDDS(handle, 1000, 0, 0, 1000, 0, 0, ll.BUILD_ONLY) == ll.Result.OK
         assert ll.OstrelDDSFQ_UD(handle, None) == ll.Result.DEVICE_ERROR
     finally:
         assert ll.OstrelClose(handle) == ll.Result.OK
