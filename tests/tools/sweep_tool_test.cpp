@@ -282,6 +282,7 @@ TEST(SweepTool, ErrorsBeforeTheSweep) {
         {{"--plot", "no-such-folder/x.png"}, {}, 5,
          "--plot: the folder no-such-folder does not exist; nothing was measured"},
         {{"--output", "no-such-folder/x.csv"}, {}, 6, "--output: the folder no-such-folder does not exist"},
+        {{"--output", "x.png", "--plot", "x.png"}, {}, 2, "--output and --plot name the same file"},
         // Points 0.05 Hz apart round to the same hertz, so to the same word.
         {{"--start", "1M", "--stop", "1.00001M", "--points", "200"}, {}, 2,
          "points 1 and 2 (1 MHz and 1 MHz) round to the same tuning word 23860929"},
@@ -512,6 +513,20 @@ TEST(SweepTool, NumbersInEitherFormMeanTheSame) {
         for (const std::string& column : columns) EXPECT_EQ(a.rows[i].at(column), b.rows[i].at(column));
     }
     EXPECT_EQ(a.rows[5].at("frequency_hz"), "10000000");
+}
+
+// A time-out shorter than a reading takes is warned about; the sweep goes
+// on (in instant time nothing times out).
+TEST(SweepTool, WarnsOfATimeOutShorterThanAReading) {
+    const RunResult run = run_program(kTool, {"--points", "2", "--speed", "2", "--timeout", "40"}, {});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(parse_csv(run.out).rows.size(), 2u);
+    EXPECT_NE(run.err.find("warning: --timeout 40 ms is shorter than a reading takes at speed code 2 "
+                           "with --settle 1000 (41 ms on the simulated instrument)"),
+              std::string::npos)
+        << run.err;
+    const RunResult enough = run_program(kTool, {"--points", "2", "--speed", "2", "--timeout", "41"}, {});
+    EXPECT_EQ(enough.err, "");
 }
 
 TEST(SweepTool, VersionAndHelp) {

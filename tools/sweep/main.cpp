@@ -25,7 +25,7 @@ constexpr const char* kInstrumentHint =
 #else
 constexpr const char* kInstrumentHint =
     "check that the instrument is connected and powered, and that the device library "
-    "libostrel.so was built with lies beside it";
+    "libostreldevice.so lies beside libostrel.so";
 #endif
 
 int fail(int exitCode, const std::string& message) {
@@ -122,7 +122,18 @@ int main(int argc, char** argv) {
 
     if (!options.plotPath.empty()) {
         std::string why;
-        if (!sweep::draw_plot(options, points, &why)) return fail(sweep::kExitNoPlot, "no plot: " + why);
+        if (*sweep::stop_request() == 0 && sweep::draw_plot(options, points, &why)) {
+            return sweep::kExitDone;
+        }
+        // An interruption while gnuplot draws reaches gnuplot too.
+        if (const int signal = *sweep::stop_request()) {
+            return fail(sweep::interrupted_exit_code(signal),
+                        std::string("interrupted by ") + sweep::signal_name(signal) +
+                            " before the plot was drawn; all " + std::to_string(points.size()) +
+                            " points were written to " +
+                            (output.to_stdout() ? output.where() : output.path()));
+        }
+        return fail(sweep::kExitNoPlot, "no plot: " + why);
     }
     return sweep::kExitDone;
 }

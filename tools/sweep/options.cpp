@@ -191,6 +191,9 @@ int parse_command_line(int argc, char** argv, Options* options) {
     if (app.count("--output") > 0 && options->outputPath.empty()) {
         return bad("--output: the file name is empty");
     }
+    if (!options->outputPath.empty() && options->outputPath == options->plotPath) {
+        return bad("--output and --plot name the same file");
+    }
     return -1;
 }
 

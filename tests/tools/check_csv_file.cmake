@@ -1,0 +1,11 @@
+# cmake -DOUTPUT=<file> -DROWS=<n> -P check_csv_file.cmake: the file holds a
+# header and ROWS rows, and no partial file is left beside it.
+file(STRINGS ${OUTPUT} lines)
+list(LENGTH lines count)
+math(EXPR expected "${ROWS} + 1")
+if(NOT count EQUAL expected)
+  message(FATAL_ERROR "${OUTPUT} holds ${count} lines, not ${expected}")
+endif()
+if(EXISTS ${OUTPUT}.partial)
+  message(FATAL_ERROR "${OUTPUT}.partial was left behind")
+endif()
