@@ -1,5 +1,6 @@
 // The two start functions: the delay encoding, what each does with the time
-// stamp and the reply cache, failed sends, and the handles they refuse.
+// stamp and the reply cache, and failed sends. Bad handles and a record
+// without a device are the bad-input matrix's (tests/faults).
 #include <climits>
 
 #include "adc_fixture.h"

@@ -1,6 +1,8 @@
 // The bad-input matrix: every instrument function with every kind of bad
-// handle answers -1 and writes, sends and changes nothing; every pointer
-// argument that a function could write through may be null.
+// handle answers -1 and writes, sends and changes nothing; on a record
+// without a device it answers 2 where it needs the device and leaves what
+// its row says; every pointer argument that a function could write through
+// may be null.
 #include <gtest/gtest.h>
 
 #include <cstring>
