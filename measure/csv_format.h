@@ -10,6 +10,7 @@
 #ifndef OSTREL_MEASURE_CSV_FORMAT_H
 #define OSTREL_MEASURE_CSV_FORMAT_H
 
+#include <complex>
 #include <string>
 
 #include "measure/sweep_loop.h"
@@ -25,6 +26,15 @@ std::string csv_header(int selector);
 // group delay included, so the row of a point is whole once the next point
 // is in the trace, or the sweep has ended).
 std::string csv_row(int selector, const PointResult& point, const Trace& trace);
+
+// A reflection sweep's CSV: s21_db, s21_deg and group_delay_ns give way to
+// s11_db, s11_deg, return_loss_db, vswr, z_re_ohm and z_im_ohm (the
+// readouts of `s11`, reflection_readouts.h: "inf" where VSWR or impedance
+// are infinite); the other columns are the same, `calibrated` as the
+// trace is marked.
+std::string reflection_csv_header(int selector);
+std::string reflection_csv_row(int selector, const PointResult& point, const Trace& trace,
+                               std::complex<double> s11);
 
 }  // namespace measure
 

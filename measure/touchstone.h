@@ -10,6 +10,7 @@
 #ifndef OSTREL_MEASURE_TOUCHSTONE_H
 #define OSTREL_MEASURE_TOUCHSTONE_H
 
+#include <complex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ bool touchstone_format_from_name(const std::string& name, TouchstoneFormat* form
 // The file's text. `comments` are written first, each as a '!' line.
 std::string touchstone_text(const Trace& trace, TouchstoneFormat format,
                             const std::vector<std::string>& comments);
+
+// The one-port file (.s1p) of a reflection sweep: the same option line,
+// then at each frequency S11 as one pair, `s11[i]` at the trace's
+// frequency i. A point without a whole S11 is left out with a comment, as
+// above; an S11 of zero is written in DB as -300 dB.
+std::string touchstone_s1p_text(const Trace& trace, const std::vector<std::complex<double>>& s11,
+                                TouchstoneFormat format, const std::vector<std::string>& comments);
 
 }  // namespace measure
 
