@@ -1,5 +1,6 @@
 #include "test_device.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -9,8 +10,9 @@ namespace ostrel_test {
 namespace {
 
 TestDevice* g_next_settings = nullptr;
-int g_live = 0;
-long g_constructed = 0;
+// Counted atomically: the Windows tests construct devices on several threads.
+std::atomic<int> g_live{0};
+std::atomic<long> g_constructed{0};
 
 TestDevice*& impl_of(VNADevice* device) {
     return *std::launder(reinterpret_cast<TestDevice**>(device->storage));

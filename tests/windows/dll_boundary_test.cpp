@@ -5,9 +5,6 @@
 // lends only the types of its functions.
 #include <gtest/gtest.h>
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -15,81 +12,28 @@
 
 #include "export_list.h"
 #include "ostrel.h"
+#include "ostrel_dll.h"
 #include "pe_tables.h"
 #include "protocol/frames.h"
 #include "test_device.h"
-
-// The record's constructor and destructor are thiscall; GCC warns about
-// thiscall outside a class, a documented extension all the same.
-#pragma GCC diagnostic ignored "-Wattributes"
-typedef VNADeviceHelper*(__attribute__((thiscall)) * RecordConstructor)(void* storage);
-typedef void(__attribute__((thiscall)) * RecordDestructor)(VNADeviceHelper* record);
 
 namespace ostrel_test {
 namespace {
 
 constexpr std::size_t kRecordBytes = 292;
 
-// What the stand-in VNADLL.dll offers the test (standin_controls.cpp).
-struct StandIn {
-    void (*resetDevices)();
-    TestDevice* (*nextDeviceSettings)();
-    TestDevice* (*deviceOf)(VNADeviceHelper* record);
-    int (*liveDevices)();
-};
-
-struct Loaded {
-    HMODULE ostrel = nullptr;
-    HMODULE vnadll = nullptr;
-    std::vector<ExpectedExport> exports;
-    StandIn standIn = {};
-};
-
-template <typename F>
-F function_at(FARPROC address) {
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(address));
-}
-
-std::string program_directory() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string program(path, length);
-    return program.substr(0, program.find_last_of("\\/") + 1);
-}
+using Loaded = LoadedOstrel;
 
 // Ostrel.dll, loaded once for the whole program, and VNADLL.dll, which the
 // loader brings in for it from this program's directory.
 const Loaded& loaded() {
-    static const Loaded dlls = [] {
-        Loaded l;
-        l.ostrel = LoadLibraryA("Ostrel.dll");
-        l.vnadll = GetModuleHandleA("VNADLL.dll");
-        l.exports = read_export_list(program_directory() + "ostrel.exports");
-        if (l.vnadll != nullptr) {
-            l.standIn.resetDevices =
-                function_at<void (*)()>(GetProcAddress(l.vnadll, "standin_reset_devices"));
-            l.standIn.nextDeviceSettings = function_at<TestDevice* (*)()>(
-                GetProcAddress(l.vnadll, "standin_next_device_settings"));
-            l.standIn.deviceOf = function_at<TestDevice* (*)(VNADeviceHelper*)>(
-                GetProcAddress(l.vnadll, "standin_device_of"));
-            l.standIn.liveDevices =
-                function_at<int (*)()>(GetProcAddress(l.vnadll, "standin_live_devices"));
-        }
-        return l;
-    }();
+    static const Loaded dlls = load_ostrel_dll();
     return dlls;
 }
 
-// The address of an export, found by its exported name through the list.
-FARPROC export_address(const std::string& plainName) {
-    for (const ExpectedExport& e : loaded().exports) {
-        if (e.plainName == plainName) return GetProcAddress(loaded().ostrel, e.exportedName.c_str());
-    }
-    return nullptr;
-}
+FARPROC export_address(const std::string& plainName) { return export_address(loaded(), plainName); }
 
-// A function of Ostrel.dll as a pointer of the type ostrel.h declares.
-#define OSTREL_EXPORT(name) function_at<decltype(&::name)>(export_address(#name))
+#define OSTREL_EXPORT(name) OSTREL_EXPORT_OF(loaded(), name)
 
 class OstrelDll : public ::testing::Test {
 protected:

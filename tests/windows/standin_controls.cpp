@@ -31,4 +31,8 @@ __declspec(dllexport) ostrel_test::TestDevice* standin_device_of(VNADeviceHelper
 
 __declspec(dllexport) int standin_live_devices() { return ostrel_test::live_test_devices(); }
 
+__declspec(dllexport) bool standin_storage_intact(VNADeviceHelper* record) {
+    return ostrel_test::device_storage_intact(record->device);
+}
+
 }  // extern "C"
