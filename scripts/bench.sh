@@ -23,7 +23,7 @@ cc=${CC:-$([ "$cxx" = clang++ ] && echo clang || echo gcc)}
 dir=build/bench-$(basename "$cxx")
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_C_COMPILER="$cc" > /dev/null
-cmake --build "$dir" -j "$(nproc)" --target ostrel_bench ostrel_sweep_bench ostrel_measure_bench > /dev/null
+cmake --build "$dir" -j "$(nproc)" --target ostrel_bench ostrel_handle_bench ostrel_sweep_bench ostrel_measure_bench > /dev/null
 
 pin=()
 if command -v taskset > /dev/null && [ "$(nproc)" -gt 1 ]; then
@@ -33,6 +33,7 @@ echo "machine:  $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ /
 echo "compiler: $("$cxx" --version | head -1)"
 status=0
 "${pin[@]}" "$dir/bench/ostrel_bench" "$@" || status=1
+"${pin[@]}" "$dir/bench/ostrel_handle_bench" "$@" || status=1
 if [ "$sweeps" = 1 ]; then
   "${pin[@]}" "$dir/bench/ostrel_sweep_bench" || status=1
 fi

@@ -16,11 +16,15 @@
 
 namespace ostrel {
 
+// Every address but a record of the pool's first chunk: out of line, so that
+// the check of those records, the ones a measuring program has, is short.
+bool live_records_contains_elsewhere(const VNADeviceHelper* record);
+
 inline bool live_records_contains(const VNADeviceHelper* record) {
-    if (const PoolSlot* slot = pool_slot_of(record)) {
+    if (const PoolSlot* slot = pool_slot_in_first_chunk(record)) {
         return slot->live.load(std::memory_order_acquire) != 0;
     }
-    return client_records_contains(record);
+    return live_records_contains_elsewhere(record);
 }
 
 // Whether a live record is one OstrelOpen made, and so OstrelClose's to end.

@@ -54,15 +54,20 @@ extern PoolSlot g_first_pool_chunk[kFirstPoolSlots];
 // or null.
 PoolSlot* pool_slot_in_later_chunks(std::uintptr_t address);
 
+// The slot of the first chunk whose record stands at the address, or null.
+inline PoolSlot* pool_slot_in_first_chunk(const void* record) {
+    const std::uintptr_t offset =
+        reinterpret_cast<std::uintptr_t>(record) - reinterpret_cast<std::uintptr_t>(g_first_pool_chunk);
+    return offset < sizeof g_first_pool_chunk && offset % kPoolSlotBytes == 0
+               ? &g_first_pool_chunk[offset / kPoolSlotBytes]
+               : nullptr;
+}
+
 // The slot whose record stands at the address, or null when the address is
 // not the start of a slot in any chunk.
 inline PoolSlot* pool_slot_of(const void* record) {
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(record);
-    const std::uintptr_t offset = address - reinterpret_cast<std::uintptr_t>(g_first_pool_chunk);
-    if (offset < sizeof g_first_pool_chunk) {
-        return offset % kPoolSlotBytes == 0 ? &g_first_pool_chunk[offset / kPoolSlotBytes] : nullptr;
-    }
-    return pool_slot_in_later_chunks(address);
+    if (PoolSlot* slot = pool_slot_in_first_chunk(record)) return slot;
+    return pool_slot_in_later_chunks(reinterpret_cast<std::uintptr_t>(record));
 }
 
 // A slot for a new record, its live flag clear; null when the pool is full
