@@ -1,0 +1,60 @@
+#include "live_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <vector>
+
+namespace live {
+namespace {
+
+constexpr const char* kDescription =
+    "Sweeps the instrument again and again and shows each point as it is measured in a\n"
+    "browser page: open the address it prints. Runs until interrupted (Ctrl+C), then\n"
+    "closes the instrument.";
+
+constexpr const char* kFooter =
+    "Every other option is the sweep tool's and sets the first sweep (see ostrel-sweep\n"
+    "--help): --start, --stop, --points, --averages, --speed, --settle, --atten, ...\n"
+    "The page changes start, stop, points and averages while it runs.\n"
+    "Exit codes: 0 done (interrupted, or --sweeps reached), 2 bad input, 3 no instrument,\n"
+    "6 the address cannot be listened on.";
+
+}  // namespace
+
+int parse_live_command_line(int argc, char** argv, LiveOptions* options) {
+    CLI::App app(kDescription, "ostrel-live");
+    app.footer(kFooter);
+    app.allow_extras();
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--port", options->port, "the port to serve the page on (0: any free port)")
+        ->capture_default_str()->check(CLI::Range(0, 65535));
+    app.add_option("--listen", options->listen,
+                   "serve on this address instead of the loopback address: anyone who can reach "
+                   "it can drive the instrument")
+        ->type_name("ADDRESS");
+    app.add_option("--sweeps", options->sweeps, "stop after this many complete sweeps (0: never)")
+        ->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        return code == 0 ? sweep::kExitDone : sweep::kExitBadInput;
+    }
+    options->listenGiven = app.count("--listen") > 0;
+
+    // The rest goes to the sweep tool's own parser, as if on its command line.
+    std::vector<std::string> rest = app.remaining();
+    std::vector<char*> arguments{argv[0]};
+    for (std::string& argument : rest) arguments.push_back(argument.data());
+    const int parsed = sweep::parse_command_line(static_cast<int>(arguments.size()), arguments.data(),
+                                                 &options->sweep);
+    if (parsed >= 0) return parsed;
+    if (!options->sweep.plotPath.empty()) {
+        std::fprintf(stderr, "ostrel-live: --plot is the sweep tool's; the live view draws in the page\n");
+        return sweep::kExitBadInput;
+    }
+    return -1;
+}
+
+}  // namespace live

@@ -1,0 +1,167 @@
+#include "live_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+#include "access.h"
+#include "csv.h"
+#include "page_files.h"
+#include "settings_form.h"
+
+namespace live {
+namespace {
+
+constexpr auto kStreamWait = std::chrono::milliseconds(250);
+// A comment line on an idle stream, so that a page that went away is
+// noticed and its connection closed.
+constexpr int kIdleWaitsBeforeKeepAlive = 40;
+
+void answer(httplib::Response& response, int status, const std::string& text) {
+    response.status = status;
+    response.set_content(text + "\n", "text/plain; charset=utf-8");
+}
+
+bool changes_something(const httplib::Request& request) {
+    return request.method != "GET" && request.method != "HEAD";
+}
+
+}  // namespace
+
+std::string sweep_csv(const CompleteSweep& sweep) {
+    std::string text = sweep::csv_header(sweep.options);
+    for (const auto& point : sweep.points) text += sweep::csv_row(sweep.options, point);
+    return text;
+}
+
+LiveServer::LiveServer(const ServerConfig& config, Sweeper& sweeper, StreamHub& hub)
+    : config_(config), sweeper_(sweeper), hub_(hub), server_(std::make_unique<httplib::Server>()) {
+    const std::size_t threads = config_.maxStreams + 8;
+    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    server_->set_payload_max_length(config_.bodyLimit);
+    server_->set_tcp_nodelay(true);
+    add_routes();
+}
+
+LiveServer::~LiveServer() { stop(); }
+
+void LiveServer::add_routes() {
+    server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        if (config_.loopbackOnly && !loopback_host(request.get_header_value("Host"), port_)) {
+            answer(response, 403, "this server answers only to its own address");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (changes_something(request) &&
+            !token_matches(config_.token, request.get_header_value("X-Ostrel-Token"))) {
+            answer(response, 403, "a change needs the token of the address ostrel-live printed");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    server_->Get("/api/stream", [this](const httplib::Request&, httplib::Response& response) {
+        if (streams_.fetch_add(1) >= config_.maxStreams) {
+            streams_.fetch_sub(1);
+            answer(response, 503, "too many pages are watching already");
+            return;
+        }
+        const StreamHub::ClientId client = hub_.connect();
+        response.set_header("Cache-Control", "no-store");
+        response.set_chunked_content_provider(
+            "text/event-stream",
+            [this, client, idle = 0](std::size_t, httplib::DataSink& sink) mutable {
+                std::string text;
+                if (!hub_.take(client, kStreamWait, &text)) {
+                    sink.done();
+                    return true;
+                }
+                if (text.empty()) {
+                    if (++idle < kIdleWaitsBeforeKeepAlive) return true;
+                    text = ": still here\n\n";
+                }
+                idle = 0;
+                return sink.write(text.data(), text.size());
+            },
+            [this, client](bool) {
+                hub_.disconnect(client);
+                streams_.fetch_sub(1);
+            });
+    });
+
+    server_->Get("/api/status", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(sweeper_.status_json(), "application/json");
+    });
+
+    server_->Get("/api/sweep.csv", [this](const httplib::Request&, httplib::Response& response) {
+        CompleteSweep sweep;
+        if (!sweeper_.last_complete(&sweep)) {
+            answer(response, 503, "no sweep is complete yet");
+            return;
+        }
+        response.set_header("Cache-Control", "no-store");
+        response.set_header("Content-Disposition", "attachment; filename=\"sweep.csv\"");
+        response.set_content(sweep_csv(sweep), "text/csv");
+    });
+
+    server_->Post("/api/settings", [this](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
+            answer(response, 400, "settings come as form fields (application/x-www-form-urlencoded)");
+            return;
+        }
+        std::multimap<std::string, std::string> fields(request.params.begin(), request.params.end());
+        sweep::Options next;
+        std::string why;
+        if (!apply_settings_form(fields, sweeper_.settings(), &next, &why)) {
+            answer(response, 400, why);
+            return;
+        }
+        sweeper_.change_settings(next);
+        response.set_content(sweeper_.status_json(), "application/json");
+    });
+
+    for (const bool held : {true, false}) {
+        server_->Post(held ? "/api/hold" : "/api/run",
+                      [this, held](const httplib::Request&, httplib::Response& response) {
+                          sweeper_.hold(held);
+                          response.set_content(sweeper_.status_json(), "application/json");
+                      });
+    }
+
+    // Everything else: a page file by its exact name, or 404. The request's
+    // path is only ever compared with the fixed list, never opened.
+    server_->Get(".*", [](const httplib::Request& request, httplib::Response& response) {
+        const PageFile* file = find_page_file(request.path);
+        if (file == nullptr) {
+            answer(response, 404, "no such page");
+            return;
+        }
+        response.set_header("Cache-Control", "no-cache");
+        response.set_content(reinterpret_cast<const char*>(file->data), file->size, file->contentType);
+    });
+}
+
+bool LiveServer::start(std::string* why) {
+    if (config_.port == 0) {
+        port_ = server_->bind_to_any_port(config_.address);
+    } else if (server_->bind_to_port(config_.address, config_.port)) {
+        port_ = config_.port;
+    } else {
+        port_ = -1;
+    }
+    if (port_ <= 0) {
+        *why = "cannot listen on " + config_.address + " port " + std::to_string(config_.port) +
+               " (in use, or not an address of this machine)";
+        return false;
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    return true;
+}
+
+void LiveServer::stop() {
+    hub_.close();
+    if (server_) server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace live

@@ -1,0 +1,74 @@
+// The live view's HTTP server: the page's files, the stream of points, the
+// controls and the downloads.
+//
+//   GET  /, /app.js, ...    the page's files, by name from a fixed list
+//   GET  /api/stream        server-sent events (see stream_hub.h)
+//   GET  /api/status        the status as JSON
+//   GET  /api/sweep.csv     the last complete sweep, as the sweep tool writes it
+//   POST /api/settings      form fields start, stop, points, averages
+//   POST /api/hold, /api/run
+//
+// Every POST carries the token in the X-Ostrel-Token header; without it, or
+// with another, the answer is 403 and nothing changes. Settings that do not
+// read or make no sweep get 400 with the reason as text, and the sweep goes
+// on as it was. A request body above the limit gets 413. On the loopback
+// address a request must name the server as its Host (403 otherwise).
+#ifndef OSTREL_LIVE_LIVE_SERVER_H
+#define OSTREL_LIVE_LIVE_SERVER_H
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "stream_hub.h"
+#include "sweeper.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace live {
+
+struct ServerConfig {
+    std::string address = "127.0.0.1";
+    int port = 0;  // 0: any free port
+    std::string token;
+    bool loopbackOnly = true;  // then the Host header is checked
+    std::size_t bodyLimit = 4096;
+    std::size_t maxStreams = 8;  // pages watching at once
+};
+
+class LiveServer {
+public:
+    LiveServer(const ServerConfig& config, Sweeper& sweeper, StreamHub& hub);
+    ~LiveServer();
+    LiveServer(const LiveServer&) = delete;
+    LiveServer& operator=(const LiveServer&) = delete;
+
+    // Binds and serves on a thread of its own. False, with *why, when the
+    // address cannot be bound.
+    bool start(std::string* why);
+    int port() const { return port_; }
+    // Ends every stream and stops serving; waits for the server's threads.
+    void stop();
+
+private:
+    void add_routes();
+
+    ServerConfig config_;
+    Sweeper& sweeper_;
+    StreamHub& hub_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<std::size_t> streams_{0};
+};
+
+// The CSV of a complete sweep: the same bytes ostrel-sweep writes.
+std::string sweep_csv(const CompleteSweep& sweep);
+
+}  // namespace live
+
+#endif

@@ -1,0 +1,96 @@
+// ostrel-live: the instrument swept continuously and shown in a browser
+// page. See --help; sweeper.h for the sweeping, live_server.h for the
+// server and stream_hub.h for the stream.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "access.h"
+#include "live_options.h"
+#include "live_server.h"
+#include "ostrel.h"
+#include "settings_form.h"
+#include "stream_hub.h"
+#include "sweeper.h"
+
+namespace {
+
+// Events a page may fall behind by before it is sent a catch-up instead.
+constexpr std::size_t kQueueLimit = 4096;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void request_stop(int) { stopRequested = 1; }
+
+int fail(int exitCode, const std::string& message) {
+    std::fprintf(stderr, "ostrel-live: %s\n", message.c_str());
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    live::LiveOptions options;
+    const int parsed = live::parse_live_command_line(argc, argv, &options);
+    if (parsed >= 0) return parsed;
+    if (options.sweep.points > live::kMaxLivePoints) {
+        return fail(sweep::kExitBadInput,
+                    "the live view sweeps at most " + std::to_string(live::kMaxLivePoints) + " points");
+    }
+
+    std::signal(SIGINT, request_stop);
+    std::signal(SIGTERM, request_stop);
+#ifdef SIGPIPE
+    // A page that goes away mid-write must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+
+    std::int32_t error = 0;
+    VNADeviceHelper* instrument = OstrelOpen(0, 0, 0, &error);
+    if (instrument == nullptr) {
+        // The sweep tool's words and exit code.
+        return fail(sweep::kExitNoInstrument,
+                    "no instrument: OstrelOpen reported error code " + std::to_string(error) +
+                        (error == OSTREL_NOT_OPENED ? " (not opened)" : ""));
+    }
+
+    live::StreamHub hub(kQueueLimit);
+    live::SweeperConfig sweeperConfig;
+    sweeperConfig.sweepLimit = options.sweeps;
+    live::Sweeper sweeper(instrument, options.sweep, hub, sweeperConfig, &stopRequested);
+
+    live::ServerConfig serverConfig;
+    serverConfig.address = options.listen;
+    serverConfig.port = options.port;
+    serverConfig.token = live::make_token();
+    serverConfig.loopbackOnly = !options.listenGiven;
+    live::LiveServer server(serverConfig, sweeper, hub);
+    std::string why;
+    if (!server.start(&why)) {
+        OstrelClose(instrument);
+        return fail(live::kExitCannotServe, why);
+    }
+    if (options.listenGiven) {
+        std::fprintf(stderr,
+                     "ostrel-live: warning: listening on %s: anyone who can reach this address and "
+                     "has the token can drive the instrument\n",
+                     options.listen.c_str());
+    }
+    const std::string host = options.listenGiven ? options.listen : "127.0.0.1";
+    std::printf("ostrel-live: open http://%s:%d/?token=%s\n", host.c_str(), server.port(),
+                serverConfig.token.c_str());
+    std::fflush(stdout);
+
+    std::thread sweeping([&] { sweeper.run(); });
+    while (stopRequested == 0 && !sweeper.finished()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    sweeper.stop();
+    sweeping.join();  // the instrument is closed when run() returns
+    server.stop();
+    std::fprintf(stderr, "ostrel-live: stopped after %llu complete sweeps\n",
+                 static_cast<unsigned long long>(sweeper.sweeps_done()));
+    return sweep::kExitDone;
+}

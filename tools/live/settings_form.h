@@ -1,0 +1,31 @@
+// The sweep settings the page may change, as the form fields it sends:
+// start, stop (frequencies in the sweep tool's syntax: 10k, 1.5M), points
+// and averages. A field left out keeps its value.
+#ifndef OSTREL_LIVE_SETTINGS_FORM_H
+#define OSTREL_LIVE_SETTINGS_FORM_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "options.h"
+
+namespace live {
+
+// The most points the live view sweeps: two sweeps of them are kept for
+// the pages and the downloads.
+constexpr std::uint32_t kMaxLivePoints = 10001;
+constexpr std::uint32_t kMaxLiveAverages = 10000;
+
+// `current` with the fields applied, into *next. False, with *why a
+// sentence for the page and *next untouched, for an unknown field, a value
+// that does not read, or settings that make no sweep.
+bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
+                         const sweep::Options& current, sweep::Options* next, std::string* why);
+
+// The settings the page shows, as a JSON object.
+std::string settings_json(const sweep::Options& options);
+
+}  // namespace live
+
+#endif

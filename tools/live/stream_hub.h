@@ -1,0 +1,97 @@
+// The stream of sweeps to every watching page, and what a page that joins
+// late or falls behind is sent to catch up.
+//
+// The sweep side tells the hub of each sweep's start, each point and the
+// end; each is one event, formatted once and queued for every client. A
+// client's queue holds at most `queueLimit` events: when it is full, the
+// client's queue is dropped and the client is marked behind, and its next
+// take hands it one catch-up event instead (the last complete sweep, the
+// sweep so far, and the status). The sweep side therefore never waits for a
+// client, and what a client misses costs it a redraw, never the sweep data.
+#ifndef OSTREL_LIVE_STREAM_HUB_H
+#define OSTREL_LIVE_STREAM_HUB_H
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace live {
+
+// One sweep as the page gets it: the start event's data (JSON), the CSV row
+// of every point measured so far, and the end event's data once complete.
+struct SweepFrame {
+    std::uint64_t number = 0;
+    std::string startJson;
+    std::vector<std::string> rows;
+    std::string doneJson;  // empty until the sweep is complete
+};
+
+struct HubCounters {
+    std::size_t clients = 0;
+    std::uint64_t eventsSent = 0;     // events queued, over all clients
+    std::uint64_t eventsDropped = 0;  // events a full queue did not take
+    std::uint64_t catchUps = 0;       // catch-up events handed out
+};
+
+class StreamHub {
+public:
+    using ClientId = std::uint64_t;
+
+    explicit StreamHub(std::size_t queueLimit);
+
+    // The sweep side. `startJson` and `doneJson` are JSON objects.
+    void begin_sweep(std::uint64_t number, const std::string& startJson);
+    void add_point(std::uint32_t index, const std::string& csvRow);
+    void complete_sweep(const std::string& doneJson);
+    // The sweep so far is given up (settings changed, hold, a failure).
+    void abandon_sweep();
+    // The status (JSON object) is sent now and kept for clients to come.
+    void set_status(const std::string& statusJson);
+
+    // The client side. A new client is behind from the start: its first
+    // take is a catch-up.
+    ClientId connect();
+    void disconnect(ClientId client);
+    // Waits up to `wait` for the client's events and hands over all that are
+    // queued, as server-sent-event text (empty when none came in time).
+    // False once the hub is closed or for a client not connected.
+    bool take(ClientId client, std::chrono::milliseconds wait, std::string* text);
+    // Every take returns false from now on, at once.
+    void close();
+
+    HubCounters counters() const;
+
+private:
+    struct Client {
+        std::deque<std::shared_ptr<const std::string>> queue;
+        bool behind = true;
+    };
+
+    void publish(const char* event, const std::string& data);  // with mutex_ held
+    std::string catch_up_event() const;                        // with mutex_ held
+
+    const std::size_t queueLimit_;
+    mutable std::mutex mutex_;
+    std::condition_variable ready_;
+    std::map<ClientId, Client> clients_;
+    ClientId nextClient_ = 1;
+    bool closed_ = false;
+    bool sweeping_ = false;
+    SweepFrame current_;
+    SweepFrame last_;  // number 0: none yet
+    std::string status_ = "{}";
+    HubCounters counters_;
+};
+
+// The JSON of a frame: {"start":...,"rows":[...],"done":... or null}.
+std::string frame_json(const SweepFrame& frame);
+
+}  // namespace live
+
+#endif

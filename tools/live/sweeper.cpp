@@ -1,0 +1,199 @@
+#include "sweeper.h"
+
+#include "csv.h"
+#include "failure_message.h"
+#include "json_text.h"
+#include "loop_input.h"
+#include "settings_form.h"
+
+namespace live {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string start_json(std::uint64_t number, const sweep::Options& options,
+                       const std::vector<measure::PlannedPoint>& plan) {
+    std::string header = sweep::csv_header(options);
+    if (!header.empty() && header.back() == '\n') header.pop_back();
+    std::vector<std::string> frequencies;
+    frequencies.reserve(plan.size());
+    for (const auto& point : plan) frequencies.push_back(std::to_string(point.frequencyHz));
+    return "{\"sweep\":" + std::to_string(number) + ",\"points\":" + std::to_string(options.points) +
+           ",\"header\":" + json_string(header) + ",\"frequencies\":" + json_array(frequencies) +
+           ",\"settings\":" + settings_json(options) + "}";
+}
+
+std::string without_newline(std::string row) {
+    if (!row.empty() && row.back() == '\n') row.pop_back();
+    return row;
+}
+
+}  // namespace
+
+Sweeper::Sweeper(VNADeviceHelper* instrument, const sweep::Options& initial, StreamHub& hub,
+                 const SweeperConfig& config, const volatile std::sig_atomic_t* stopRequest)
+    : instrument_(instrument), hub_(hub), config_(config), stopRequest_(stopRequest), options_(initial) {}
+
+bool Sweeper::interrupted(std::uint64_t generation) const {
+    return generation_.load(std::memory_order_acquire) != generation ||
+           (stopRequest_ != nullptr && *stopRequest_ != 0);
+}
+
+void Sweeper::publish_status() {
+    hub_.set_status(status_json_locked());
+}
+
+void Sweeper::run() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        publish_status();
+    }
+    for (;;) {
+        sweep::Options options;
+        std::uint64_t generation = 0, number = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return stopping_ || !held_; });
+            if (stopping_) break;
+            options = options_;
+            generation = generation_.load();
+            number = ++sweepsStarted_;
+        }
+        if (stopRequest_ != nullptr && *stopRequest_ != 0) break;
+        if (instrument_ == nullptr && !reopen()) continue;
+
+        const std::vector<measure::PlannedPoint> plan = sweep::planned_points(options);
+        std::vector<measure::PointResult> points;
+        points.reserve(plan.size());
+        hub_.begin_sweep(number, start_json(number, options, plan));
+        const Clock::time_point started = Clock::now();
+        measure::Failure failure;
+        const bool complete = measure::run_sweep_loop(
+            instrument_, sweep::loop_settings(options), plan,
+            [&](const measure::PointResult& point) {
+                points.push_back(point);
+                hub_.add_point(point.index, without_newline(sweep::csv_row(options, point)));
+                if (point.attempts > 1) {
+                    set_error("point " + std::to_string(point.index + 1) + " was measured again after " +
+                              std::to_string(point.attempts - 1) + " failed attempt" +
+                              (point.attempts > 2 ? "s" : ""));
+                }
+                return !interrupted(generation);
+            },
+            stopRequest_, &failure);
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+
+        if (complete) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++sweepsDone_;
+            lastSweepSeconds_ = seconds;
+            last_.number = number;
+            last_.options = options;
+            last_.points = std::move(points);
+            hub_.complete_sweep("{\"sweep\":" + std::to_string(number) +
+                                ",\"sweeps\":" + std::to_string(sweepsDone_) +
+                                ",\"seconds\":" + json_number(seconds) + "}");
+            if (config_.sweepLimit != 0 && sweepsDone_ >= config_.sweepLimit) stopping_ = true;
+            publish_status();
+            continue;
+        }
+        hub_.abandon_sweep();
+        if (failure.reason != measure::StopReason::Device) continue;
+
+        set_error(sweep::describe_failure(failure, options) + "; the sweep starts again");
+        OstrelClose(instrument_);
+        instrument_ = nullptr;
+        if (!pause(config_.retryPause)) break;
+    }
+    if (instrument_ != nullptr) OstrelClose(instrument_);
+    instrument_ = nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+    stopping_ = true;
+    publish_status();
+}
+
+bool Sweeper::reopen() {
+    std::int32_t error = 0;
+    instrument_ = OstrelOpen(0, 0, 0, &error);
+    if (instrument_ != nullptr) return true;
+    set_error("the instrument is gone: OstrelOpen reported error code " + std::to_string(error) +
+              "; trying again");
+    pause(config_.retryPause);
+    return false;
+}
+
+bool Sweeper::pause(std::chrono::milliseconds length) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, length, [&] { return stopping_; });
+    return !stopping_ && !(stopRequest_ != nullptr && *stopRequest_ != 0);
+}
+
+void Sweeper::set_error(const std::string& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error_ = error;
+    ++errors_;
+    publish_status();
+}
+
+void Sweeper::stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    changed_.notify_all();
+}
+
+bool Sweeper::finished() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return finished_;
+}
+
+void Sweeper::change_settings(const sweep::Options& next) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    options_ = next;
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    changed_.notify_all();
+    publish_status();
+}
+
+void Sweeper::hold(bool held) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (held_ == held) return;
+    held_ = held;
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    changed_.notify_all();
+    publish_status();
+}
+
+sweep::Options Sweeper::settings() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return options_;
+}
+
+bool Sweeper::last_complete(CompleteSweep* out) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sweepsDone_ == 0) return false;
+    *out = last_;
+    return true;
+}
+
+std::uint64_t Sweeper::sweeps_done() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sweepsDone_;
+}
+
+std::string Sweeper::status_json() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return status_json_locked();
+}
+
+std::string Sweeper::status_json_locked() const {
+    return "{\"held\":" + std::string(held_ ? "true" : "false") +
+           ",\"running\":" + std::string(finished_ ? "false" : "true") +
+           ",\"sweeps\":" + std::to_string(sweepsDone_) +
+           ",\"rate\":" + json_number(lastSweepSeconds_ > 0 ? 1.0 / lastSweepSeconds_ : 0.0) +
+           ",\"settings\":" + settings_json(options_) + ",\"error\":" + json_string(error_) +
+           ",\"errors\":" + std::to_string(errors_) + "}";
+}
+
+}  // namespace live

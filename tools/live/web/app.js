@@ -1,0 +1,225 @@
+// The live view's page: the stream of points drawn as they come, and the
+// controls. window.ostrelLive holds what is drawn, for scripts and tests.
+"use strict";
+
+const token = new URLSearchParams(location.search).get("token") || "";
+
+const live = {
+  header: [],       // the CSV columns of the sweep being drawn
+  sweep: 0,         // its number
+  frequency: [],    // Hz, one entry a point of the plan
+  magnitude: [],    // dB, null where not measured or out of range
+  phase: [],        // degrees, likewise
+  rows: [],         // the CSV rows of the sweep being drawn
+  lastComplete: null, // {sweep, header, rows, frequency, magnitude, phase}
+  sweepsSeen: 0,
+  pointsSeen: 0,
+  status: {},
+};
+window.ostrelLive = live;
+
+const $ = (id) => document.getElementById(id);
+
+function unitFor(spanHz) {
+  if (spanHz >= 1e9) return [1e9, "GHz"];
+  if (spanHz >= 1e6) return [1e6, "MHz"];
+  if (spanHz >= 1e3) return [1e3, "kHz"];
+  return [1, "Hz"];
+}
+
+function makePlot(element, label, unit) {
+  const opts = {
+    width: 800, height: 300,
+    cursor: { sync: { key: "ostrel" } },
+    legend: { live: true },
+    scales: { x: { time: false } },
+    axes: [
+      { label: "frequency", values: (u, ticks) => {
+          const span = u.scales.x.max - u.scales.x.min;
+          const [scale, name] = unitFor(Math.max(Math.abs(u.scales.x.max || 0), span));
+          return ticks.map((t) => +(t / scale).toPrecision(6) + " " + name);
+        } },
+      { label: label + " (" + unit + ")", size: 60 },
+    ],
+    series: [
+      { label: "frequency", value: (u, v) => v == null ? "–" : (v / 1e6).toFixed(6) + " MHz" },
+      { label, stroke: label.startsWith("|") ? "#1f5fbf" : "#bf4f1f", width: 1.5, spanGaps: false,
+        value: (u, v) => v == null ? "–" : v.toFixed(3) + " " + unit },
+    ],
+  };
+  return new uPlot(opts, [[], []], element);
+}
+
+const magnitudePlot = makePlot($("magnitude"), "|S21|", "dB");
+const phasePlot = makePlot($("phase"), "phase", "°");
+
+function fitPlots() {
+  const width = Math.max(300, $("plots").clientWidth - 16);
+  magnitudePlot.setSize({ width, height: 300 });
+  phasePlot.setSize({ width, height: 260 });
+}
+window.addEventListener("resize", fitPlots);
+fitPlots();
+
+let drawPending = false;
+function draw() {
+  if (drawPending) return;
+  drawPending = true;
+  requestAnimationFrame(() => {
+    drawPending = false;
+    magnitudePlot.setData([live.frequency, live.magnitude]);
+    phasePlot.setData([live.frequency, live.phase]);
+  });
+}
+
+// A CSV row's values in RF terms: the dB and degree columns when the sweep
+// has them, else the detectors' microvolts over the settings' scales.
+function pointValues(row) {
+  const cells = row.split(",");
+  const col = (name) => { const i = live.header.indexOf(name); return i < 0 ? undefined : cells[i]; };
+  const number = (text) => (text === undefined || text === "" || isNaN(Number(text))) ? null : Number(text);
+  const settings = live.status.settings || {};
+  let magnitude = number(col("s21_db"));
+  let phase = number(col("s21_deg"));
+  if (col("s21_db") === undefined && col("adc1_uv") !== undefined) {
+    magnitude = col("adc1_range") === "0" ? number(col("adc1_uv")) / (settings.magnitudeScale || -20000) : null;
+  }
+  if (col("s21_deg") === undefined && col("adc2_uv") !== undefined) {
+    phase = col("adc2_range") === "0" ? number(col("adc2_uv")) / (settings.phaseScale || -5000) : null;
+  }
+  return { frequency: number(col("frequency_hz")), magnitude, phase };
+}
+
+function beginSweep(start) {
+  const samePlan = live.frequency.length === start.frequencies.length &&
+    live.frequency.every((f, i) => f === start.frequencies[i]) &&
+    live.header.join(",") === start.header;
+  live.sweep = start.sweep;
+  live.header = start.header.split(",");
+  live.rows = [];
+  if (!samePlan) {
+    // A new plan: nothing of the old trace belongs to it.
+    live.frequency = start.frequencies.slice();
+    live.magnitude = new Array(start.points).fill(null);
+    live.phase = new Array(start.points).fill(null);
+  }
+  showSettings(start.settings);
+  draw();
+}
+
+function addPoint(index, row) {
+  const values = pointValues(row);
+  live.rows[index] = row;
+  live.magnitude[index] = values.magnitude;
+  live.phase[index] = values.phase;
+  if (values.frequency !== null) live.frequency[index] = values.frequency;
+  live.pointsSeen++;
+  draw();
+}
+
+function completeSweep(done) {
+  live.lastComplete = {
+    sweep: live.sweep, header: live.header.slice(), rows: live.rows.slice(),
+    frequency: live.frequency.slice(), magnitude: live.magnitude.slice(), phase: live.phase.slice(),
+  };
+  live.sweepsSeen++;
+  if (done.markers) showMarkers(done.markers);
+}
+
+function loadFrame(frame) {
+  beginSweep(frame.start);
+  frame.rows.forEach((row, i) => addPoint(i, row));
+  if (frame.done) completeSweep(frame.done);
+}
+
+let settingsShown = "";
+function showSettings(settings) {
+  if (!settings) return;
+  const text = JSON.stringify(settings);
+  if (text === settingsShown) return;
+  settingsShown = text;
+  // Fields the user is typing into keep what they hold.
+  for (const [id, value] of [["start", settings.startText], ["stop", settings.stopText],
+                             ["points", settings.points], ["averages", settings.averages]]) {
+    if (document.activeElement !== $(id)) $(id).value = String(value).replace(/ /g, "");
+  }
+}
+
+function showStatus(status) {
+  live.status = status;
+  const parts = [];
+  parts.push(status.held ? "held" : (status.running ? "sweeping" : "stopped"));
+  parts.push(status.sweeps + " sweeps");
+  parts.push((status.rate || 0).toFixed(2) + " sweeps/s");
+  parts.push(status.calibrated ? "calibrated" : "not calibrated");
+  $("status").textContent = parts.join(" · ");
+  $("status").className = status.held ? "held" : "";
+  $("hold").textContent = status.held ? "Run" : "Hold";
+  showSettings(status.settings);
+  if (status.error && status.errors !== shownErrors) {
+    shownErrors = status.errors;
+    logEvent(status.error);
+  }
+}
+let shownErrors = 0;
+
+function logEvent(text) {
+  const item = document.createElement("li");
+  item.textContent = new Date().toLocaleTimeString() + " " + text;
+  $("events").prepend(item);
+  while ($("events").children.length > 50) $("events").lastChild.remove();
+}
+
+function showMarkers(markers) {
+  const body = $("markers").querySelector("tbody");
+  body.replaceChildren();
+  for (const [name, value] of markers) {
+    const row = body.insertRow();
+    row.insertCell().textContent = name;
+    row.insertCell().textContent = value;
+  }
+}
+
+function say(text) { $("message").textContent = text; }
+
+async function post(path, body) {
+  const response = await fetch(path, {
+    method: "POST",
+    headers: { "X-Ostrel-Token": token, "Content-Type": "application/x-www-form-urlencoded" },
+    body: body || "",
+  });
+  const text = await response.text();
+  if (!response.ok) { say(text.trim()); return false; }
+  say("");
+  showStatus(JSON.parse(text));
+  return true;
+}
+
+$("settings").addEventListener("submit", (event) => {
+  event.preventDefault();
+  const fields = new URLSearchParams();
+  for (const id of ["start", "stop", "points", "averages"]) fields.set(id, $(id).value.trim());
+  settingsShown = "";
+  post("/api/settings", fields.toString());
+});
+$("hold").addEventListener("click", () => post(live.status.held ? "/api/run" : "/api/hold"));
+
+if (!token) say("This address lacks the token that ostrel-live printed: the controls cannot change anything.");
+
+function connect() {
+  const stream = new EventSource("/api/stream");
+  const on = (name, handler) => stream.addEventListener(name, (e) => handler(JSON.parse(e.data)));
+  on("catchup", (c) => {
+    if (c.last) loadFrame(c.last);
+    if (c.current) loadFrame(c.current);
+    showStatus(c.status);
+  });
+  on("sweep", beginSweep);
+  on("point", (p) => { if (p.sweep === live.sweep) addPoint(p.index, p.row); });
+  on("done", completeSweep);
+  on("status", showStatus);
+  stream.onerror = () => {
+    $("status").textContent = "the connection to ostrel-live is lost; trying again…";
+  };
+}
+connect();
