@@ -12,10 +12,12 @@
 namespace live {
 namespace {
 
-constexpr auto kStreamWait = std::chrono::milliseconds(250);
-// A comment line on an idle stream, so that a page that went away is
-// noticed and its connection closed.
-constexpr int kIdleWaitsBeforeKeepAlive = 40;
+// How late a point may reach a page, at most, beyond the network: the
+// stream hands each page what came in batches this far apart.
+constexpr auto kStreamWait = std::chrono::milliseconds(20);
+// A comment line on an idle stream every 10 s, so that a page that went
+// away is noticed and its connection closed.
+constexpr int kIdleWaitsBeforeKeepAlive = 500;
 
 void answer(httplib::Response& response, int status, const std::string& text) {
     response.status = status;

@@ -5,26 +5,32 @@
 namespace live {
 namespace {
 
-std::string sse_event(const char* event, const std::string& data) {
+void append_event(std::string* text, const char* event, const std::string& data) {
     // The data is one line of JSON (json_string escapes line breaks).
-    return std::string("event: ") + event + "\ndata: " + data + "\n\n";
+    *text += "event: ";
+    *text += event;
+    *text += "\ndata: ";
+    *text += data;
+    *text += "\n\n";
 }
+
+SharedText shared(const std::string& text) { return std::make_shared<const std::string>(text); }
 
 }  // namespace
 
 std::string frame_json(const SweepFrame& frame) {
-    std::string out = "{\"start\":" + frame.startJson + ",\"rows\":[";
+    std::string out = "{\"start\":" + *frame.startJson + ",\"rows\":[";
     for (std::size_t i = 0; i < frame.rows.size(); ++i) {
         if (i != 0) out += ',';
-        out += json_string(frame.rows[i]);
+        out += json_string(*frame.rows[i]);
     }
-    return out + "],\"done\":" + (frame.doneJson.empty() ? std::string("null") : frame.doneJson) + "}";
+    return out + "],\"done\":" + (frame.doneJson ? *frame.doneJson : std::string("null")) + "}";
 }
 
-StreamHub::StreamHub(std::size_t queueLimit) : queueLimit_(queueLimit == 0 ? 1 : queueLimit) {}
+StreamHub::StreamHub(std::size_t queueLimit)
+    : queueLimit_(queueLimit == 0 ? 1 : queueLimit), status_(shared("{}")) {}
 
-void StreamHub::publish(const char* event, const std::string& data) {
-    const auto text = std::make_shared<const std::string>(sse_event(event, data));
+void StreamHub::publish(const Event& event) {
     for (auto& [id, client] : clients_) {
         if (client.behind) {
             // Its catch-up, still to come, includes this event.
@@ -34,38 +40,43 @@ void StreamHub::publish(const char* event, const std::string& data) {
             client.queue.clear();
             client.behind = true;
         } else {
-            client.queue.push_back(text);
+            client.queue.push_back(event);
             ++counters_.eventsSent;
         }
     }
-    ready_.notify_all();
+    // No client is woken: each takes what came when its wait ends. Waking
+    // one at every point would cost the sweep's thread a system call and,
+    // worse, a share of its processor at every point.
 }
 
 void StreamHub::begin_sweep(std::uint64_t number, const std::string& startJson) {
+    Event event{"sweep", shared(startJson)};
     std::lock_guard<std::mutex> lock(mutex_);
     current_ = SweepFrame{};
     current_.number = number;
-    current_.startJson = startJson;
+    current_.startJson = event.data;
     sweeping_ = true;
-    publish("sweep", startJson);
+    publish(event);
 }
 
 void StreamHub::add_point(std::uint32_t index, const std::string& csvRow) {
+    Event event{nullptr, shared(csvRow), 0, index};
     std::lock_guard<std::mutex> lock(mutex_);
     if (!sweeping_) return;
-    current_.rows.push_back(csvRow);
-    publish("point", "{\"sweep\":" + std::to_string(current_.number) +
-                         ",\"index\":" + std::to_string(index) + ",\"row\":" + json_string(csvRow) + "}");
+    event.sweep = current_.number;
+    current_.rows.push_back(event.data);
+    publish(event);
 }
 
 void StreamHub::complete_sweep(const std::string& doneJson) {
+    Event event{"done", shared(doneJson)};
     std::lock_guard<std::mutex> lock(mutex_);
     if (!sweeping_) return;
-    current_.doneJson = doneJson;
+    current_.doneJson = event.data;
     last_ = std::move(current_);
     current_ = SweepFrame{};
     sweeping_ = false;
-    publish("done", doneJson);
+    publish(event);
 }
 
 void StreamHub::abandon_sweep() {
@@ -74,20 +85,14 @@ void StreamHub::abandon_sweep() {
     const std::uint64_t number = current_.number;
     current_ = SweepFrame{};
     sweeping_ = false;
-    publish("abandoned", "{\"sweep\":" + std::to_string(number) + "}");
+    publish(Event{"abandoned", shared("{\"sweep\":" + std::to_string(number) + "}")});
 }
 
 void StreamHub::set_status(const std::string& statusJson) {
+    Event event{"status", shared(statusJson)};
     std::lock_guard<std::mutex> lock(mutex_);
-    status_ = statusJson;
-    publish("status", statusJson);
-}
-
-std::string StreamHub::catch_up_event() const {
-    std::string data = "{\"last\":" + (last_.number == 0 ? std::string("null") : frame_json(last_)) +
-                       ",\"current\":" + (sweeping_ ? frame_json(current_) : std::string("null")) +
-                       ",\"status\":" + status_ + "}";
-    return sse_event("catchup", data);
+    status_ = event.data;
+    publish(event);
 }
 
 StreamHub::ClientId StreamHub::connect() {
@@ -106,22 +111,47 @@ void StreamHub::disconnect(ClientId client) {
 
 bool StreamHub::take(ClientId id, std::chrono::milliseconds wait, std::string* text) {
     text->clear();
-    std::unique_lock<std::mutex> lock(mutex_);
-    auto found = clients_.find(id);
-    if (closed_ || found == clients_.end()) return false;
-    ready_.wait_for(lock, wait, [&] {
-        return closed_ || found->second.behind || !found->second.queue.empty();
-    });
-    found = clients_.find(id);
-    if (closed_ || found == clients_.end()) return false;
-    Client& client = found->second;
-    if (client.behind) {
-        *text = catch_up_event();
-        client.behind = false;
-        ++counters_.catchUps;
+    std::deque<Event> events;
+    bool catchUp = false;
+    SweepFrame last, current;
+    SharedText status;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto found = clients_.find(id);
+        if (closed_ || found == clients_.end()) return false;
+        ready_.wait_for(lock, wait, [&] {
+            return closed_ || found->second.behind || !found->second.queue.empty();
+        });
+        found = clients_.find(id);
+        if (closed_ || found == clients_.end()) return false;
+        Client& client = found->second;
+        if (client.behind) {
+            // Copies of the frames share their rows: cheap under the lock,
+            // and formatted after it.
+            catchUp = true;
+            last = last_;
+            if (sweeping_) current = current_;
+            status = status_;
+            client.behind = false;
+            ++counters_.catchUps;
+        }
+        events.swap(client.queue);
     }
-    for (const auto& event : client.queue) *text += *event;
-    client.queue.clear();
+    if (catchUp) {
+        append_event(text, "catchup",
+                     "{\"last\":" + (last.number == 0 ? std::string("null") : frame_json(last)) +
+                         ",\"current\":" + (current.number == 0 ? std::string("null") : frame_json(current)) +
+                         ",\"status\":" + *status + "}");
+    }
+    for (const Event& event : events) {
+        if (event.name != nullptr) {
+            append_event(text, event.name, *event.data);
+        } else {
+            append_event(text, "point", "{\"sweep\":" + std::to_string(event.sweep) +
+                                            ",\"index\":" + std::to_string(event.index) +
+                                            ",\"row\":" + json_string(*event.data) + "}");
+        }
+    }
     return true;
 }
 

@@ -2,7 +2,8 @@
 // late or falls behind is sent to catch up.
 //
 // The sweep side tells the hub of each sweep's start, each point and the
-// end; each is one event, formatted once and queued for every client. A
+// end; each is one event, queued for every client as it is (a point's CSV
+// row is shared, not copied) and formatted by the client's own thread. A
 // client's queue holds at most `queueLimit` events: when it is full, the
 // client's queue is dropped and the client is marked behind, and its next
 // take hands it one catch-up event instead (the last complete sweep, the
@@ -25,11 +26,13 @@ namespace live {
 
 // One sweep as the page gets it: the start event's data (JSON), the CSV row
 // of every point measured so far, and the end event's data once complete.
+using SharedText = std::shared_ptr<const std::string>;
+
 struct SweepFrame {
     std::uint64_t number = 0;
-    std::string startJson;
-    std::vector<std::string> rows;
-    std::string doneJson;  // empty until the sweep is complete
+    SharedText startJson;
+    std::vector<SharedText> rows;
+    SharedText doneJson;  // null until the sweep is complete
 };
 
 struct HubCounters {
@@ -58,9 +61,11 @@ public:
     // take is a catch-up.
     ClientId connect();
     void disconnect(ClientId client);
-    // Waits up to `wait` for the client's events and hands over all that are
-    // queued, as server-sent-event text (empty when none came in time).
-    // False once the hub is closed or for a client not connected.
+    // Hands over all of the client's queued events as server-sent-event
+    // text: at once when some are queued, else after `wait` (empty when none
+    // came meanwhile). So a client gets its events in batches, at most
+    // `wait` late. False once the hub is closed (at once) or for a client
+    // not connected.
     bool take(ClientId client, std::chrono::milliseconds wait, std::string* text);
     // Every take returns false from now on, at once.
     void close();
@@ -68,13 +73,20 @@ public:
     HubCounters counters() const;
 
 private:
+    // An event as queued: its name and data, or for a point (name null)
+    // the sweep, the index and the row.
+    struct Event {
+        const char* name = nullptr;
+        SharedText data;
+        std::uint64_t sweep = 0;
+        std::uint32_t index = 0;
+    };
     struct Client {
-        std::deque<std::shared_ptr<const std::string>> queue;
+        std::deque<Event> queue;
         bool behind = true;
     };
 
-    void publish(const char* event, const std::string& data);  // with mutex_ held
-    std::string catch_up_event() const;                        // with mutex_ held
+    void publish(const Event& event);  // with mutex_ held
 
     const std::size_t queueLimit_;
     mutable std::mutex mutex_;
@@ -85,7 +97,7 @@ private:
     bool sweeping_ = false;
     SweepFrame current_;
     SweepFrame last_;  // number 0: none yet
-    std::string status_ = "{}";
+    SharedText status_;
     HubCounters counters_;
 };
 

@@ -1,0 +1,200 @@
+// ostrel-live in a real browser: the system's Chromium, headless, driven by
+// puppeteer-core, against ostrel-live on the simulated instrument (noise off,
+// so that two sweeps of the same plan read the same).
+//
+//   node live_view_test.mjs OSTREL_LIVE OSTREL_SWEEP SCREENSHOT.png
+//
+// Chromium is found on PATH (chromium, chromium-browser) or in OSTREL_CHROMIUM.
+// Exits 77 when there is none, 0 when every check passed, 1 otherwise.
+import { spawn, spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+const [livePath, sweepPath, screenshotPath] = process.argv.slice(2);
+const simulator = { OSTREL_SIM_NOISE: "0", OSTREL_SIM_TIME: "1" };
+const plan = ["--start", "5M", "--stop", "15M", "--points", "51", "--averages", "2"];
+// Clock readings, which no two runs share.
+const timingColumns = new Set(["dds_us", "start_us", "done_us"]);
+
+function findChromium() {
+  if (process.env.OSTREL_CHROMIUM) return process.env.OSTREL_CHROMIUM;
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const candidate = path.join(dir, name);
+      if (dir && existsSync(candidate)) return candidate;
+    }
+  }
+  return null;
+}
+
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? "ok    " : "FAILED ") + what);
+  if (!ok) failures++;
+}
+
+function environment(extra) {
+  const env = {};
+  for (const [k, v] of Object.entries(process.env)) if (!k.startsWith("OSTREL_SIM_")) env[k] = v;
+  return { ...env, ...extra };
+}
+
+// The sweep tool's CSV for the same settings, as rows of cells.
+function sweepTool(args) {
+  const run = spawnSync(sweepPath, args, { env: environment({ ...simulator, OSTREL_SIM_TIME: "instant" }) });
+  if (run.status !== 0) throw new Error("ostrel-sweep failed: " + run.stderr);
+  return run.stdout.toString();
+}
+
+function table(csv) {
+  const lines = csv.trim().split("\n");
+  const header = lines[0].split(",");
+  return { header, rows: lines.slice(1).map((l) => l.split(",")) };
+}
+
+// The CSV without the clock columns, for comparing two runs.
+function withoutTiming(csv) {
+  const { header, rows } = table(csv);
+  const keep = header.map((name) => !timingColumns.has(name));
+  const pick = (cells) => cells.filter((_, i) => keep[i]).join(",");
+  return [pick(header), ...rows.map(pick)].join("\n");
+}
+
+async function until(what, predicate, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await predicate();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error("timed out waiting for " + what);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+const chromium = findChromium();
+if (!chromium) {
+  console.log("no Chromium on PATH or in OSTREL_CHROMIUM: skipped");
+  process.exit(77);
+}
+
+const live = spawn(livePath, ["--port", "0", ...plan], { env: environment(simulator) });
+let liveOut = "", liveErr = "";
+live.stdout.on("data", (d) => (liveOut += d));
+live.stderr.on("data", (d) => (liveErr += d));
+const exited = new Promise((resolve) => live.on("exit", (code, signal) => resolve({ code, signal })));
+
+const profile = mkdtempSync(path.join(tmpdir(), "ostrel-live-chromium-"));
+const downloads = mkdtempSync(path.join(tmpdir(), "ostrel-live-downloads-"));
+let browser;
+try {
+  const address = await until("the address ostrel-live prints", () => (liveOut.match(/http:\/\/\S+/) || [])[0]);
+  const origin = new URL(address).origin;
+  const token = new URL(address).searchParams.get("token");
+
+  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--window-size=1280,860"];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, userDataDir: profile,
+                                     defaultViewport: { width: 1280, height: 860 } });
+  const page = await browser.newPage();
+  const consoleErrors = [];
+  // The one error the test provokes on purpose, the refused setting's 400,
+  // is the browser's note of that response, not the page's.
+  page.on("console", (m) => {
+    const refusal = /\/api\/settings$/.test(m.location()?.url || "") && /status of 400/.test(m.text());
+    if (m.type() === "error" && !refusal) consoleErrors.push(m.text());
+  });
+  page.on("pageerror", (e) => consoleErrors.push(String(e)));
+  await page.goto(address, { waitUntil: "load" });
+
+  // A full trace: a complete sweep with every point drawn.
+  const complete = await until("a complete sweep", () => page.evaluate(() => {
+    const last = window.ostrelLive.lastComplete;
+    return last && last.rows.length === 51 && last.magnitude.every((v) => v !== null) ? last : null;
+  }));
+  check(complete.frequency[0] === 5e6 && complete.frequency[50] === 15e6, "a full trace from 5 to 15 MHz");
+
+  // What the page draws is what the sweep tool measures for the same settings.
+  const tool = table(sweepTool(plan));
+  const pageRows = complete.rows.map((r) => r.split(","));
+  const column = (t, rows, name) => rows.map((cells) => cells[t.header.indexOf(name)]);
+  const measured = tool.header.filter((name) => !timingColumns.has(name));
+  check(measured.every((name) => JSON.stringify(column(tool, pageRows, name)) ===
+                                 JSON.stringify(column(tool, tool.rows, name))),
+        "the page's rows equal the sweep tool's CSV in every measured column");
+  const magnitudeColumn = tool.header.includes("s21_db") ? "s21_db" : null;
+  const expectedMagnitude = magnitudeColumn
+    ? column(tool, tool.rows, magnitudeColumn).map(Number)
+    : column(tool, tool.rows, "adc1_uv").map((uv) => Number(uv) / -20000);
+  check(complete.magnitude.every((v, i) => v === expectedMagnitude[i]),
+        "the plotted magnitudes equal the sweep tool's values");
+
+  // A new stop frequency through the controls: the next sweep spans it.
+  await page.click("#stop", { clickCount: 3 });
+  await page.type("#stop", "12M");
+  await page.click("#apply");
+  const narrowed = await until("a sweep to 12 MHz", () => page.evaluate(() => {
+    const last = window.ostrelLive.lastComplete;
+    return last && last.frequency[last.frequency.length - 1] === 12e6 && last.rows.length === 51 ? last : null;
+  }));
+  check(narrowed.frequency[0] === 5e6 && narrowed.frequency.length === 51, "the sweep after the change spans 5 to 12 MHz");
+
+  // A setting that makes no sweep: the page says why, the sweep goes on.
+  await page.click("#stop", { clickCount: 3 });
+  await page.type("#stop", "2M");
+  await page.click("#apply");
+  const message = await until("the refusal", () => page.$eval("#message", (e) => e.textContent));
+  check(/below the start/.test(message), "a stop below the start is refused in words: " + message);
+  const afterRefusal = await (await fetch(origin + "/api/status")).json();
+  check(afterRefusal.settings.stop === 12e6 && !afterRefusal.held, "the refused setting changed nothing");
+
+  // Hold: no new points arrive.
+  await page.click("#hold");
+  await until("hold", () => page.evaluate(() => window.ostrelLive.status.held));
+  const heldAt = await page.evaluate(() => window.ostrelLive.pointsSeen);
+  await new Promise((r) => setTimeout(r, 600));
+  check(await page.evaluate(() => window.ostrelLive.pointsSeen) === heldAt, "hold stops new points");
+
+  // Without the token (or with another) a change is refused and nothing changes.
+  for (const headers of [{}, { "X-Ostrel-Token": "0".repeat(32) }]) {
+    const refused = await fetch(origin + "/api/settings", {
+      method: "POST", headers: { ...headers, "Content-Type": "application/x-www-form-urlencoded" },
+      body: "stop=9M" });
+    const run = await fetch(origin + "/api/run", { method: "POST", headers });
+    check(refused.status === 403 && run.status === 403, "a change without the right token gets 403");
+  }
+  const status = await (await fetch(origin + "/api/status")).json();
+  check(status.held && status.settings.stop === 12e6, "the refused requests changed nothing");
+
+  // The downloads, through the page's own links, equal the sweep tool's files.
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await page.click("#download-csv");
+  const csvPath = path.join(downloads, "sweep.csv");
+  await until("the CSV download", () => existsSync(csvPath) && readdirSync(downloads).every((f) => !f.endsWith(".crdownload")));
+  const narrowPlan = ["--start", "5M", "--stop", "12M", "--points", "51", "--averages", "2"];
+  const toolCsv = sweepTool(narrowPlan);
+  const downloaded = readFileSync(csvPath, "utf8");
+  check(table(downloaded).header.join() === table(toolCsv).header.join() &&
+        withoutTiming(downloaded) === withoutTiming(toolCsv),
+        "the CSV download equals the sweep tool's CSV (but for the clock columns)");
+
+  await page.click("#hold");  // run again, for a lively screenshot
+  await until("running", () => page.evaluate(() => !window.ostrelLive.status.held));
+  await new Promise((r) => setTimeout(r, 300));
+  check(consoleErrors.length === 0, "no console errors" + (consoleErrors.length ? ": " + consoleErrors.join("; ") : ""));
+  if (screenshotPath) await page.screenshot({ path: screenshotPath });
+} catch (error) {
+  check(false, String(error && error.stack || error));
+} finally {
+  if (browser) await browser.close();
+  rmSync(profile, { recursive: true, force: true });
+  rmSync(downloads, { recursive: true, force: true });
+  live.kill("SIGINT");
+  const end = await exited;
+  check(end.code === 0, "ostrel-live exits 0 on SIGINT (" + JSON.stringify(end) + ")");
+  if (end.code !== 0) console.log(liveErr);
+}
+process.exit(failures === 0 ? 0 : 1);

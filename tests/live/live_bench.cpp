@@ -1,0 +1,180 @@
+// ostrel_live_bench: sweeps per second of the live view against the sweep
+// tool's own loop on the same plan, on the simulated instrument (without
+// noise). Three ways of running the same sweeps:
+//
+//   alone      the measuring loop with the sweep tool's work at each point
+//              (the CSV row, kept), no server;
+//   streaming  ostrel-live's sweeper and server, one page reading the stream;
+//   stalled    the same with a page that never reads (its socket's receive
+//              buffer made small) beside the reading one.
+//
+//   ostrel_live_bench [SPEEDUP [SWEEPS]]
+//
+// SPEEDUP is the simulator's time factor (default 10; "instant" shows the
+// host's work alone, which no instrument ever lets a sweep reach). Each way
+// runs SWEEPS sweeps (default 10), five times in turn; the median is shown.
+// The target for the ratios is 0.99; a miss is shown, not failed.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "csv.h"
+#include "live_server.h"
+#include "loop_input.h"
+#include "measure/sweep_loop.h"
+#include "ostrel.h"
+#include "stream_hub.h"
+#include "sweeper.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kTarget = 0.99;
+constexpr int kRounds = 5;
+
+sweep::Options bench_plan() {
+    sweep::Options options;
+    options.startHz = 1000000;
+    options.stopHz = 30000000;
+    options.points = 201;
+    options.speedCode = 6;
+    options.settleMicroseconds = 1000;
+    return options;
+}
+
+VNADeviceHelper* open_instrument() {
+    std::int32_t error = 0;
+    VNADeviceHelper* instrument = OstrelOpen(0, 0, 0, &error);
+    if (instrument == nullptr) {
+        std::fprintf(stderr, "ostrel_live_bench: no instrument (error %d)\n", error);
+        std::exit(1);
+    }
+    return instrument;
+}
+
+double alone(int sweeps) {
+    const sweep::Options options = bench_plan();
+    VNADeviceHelper* instrument = open_instrument();
+    const auto plan = sweep::planned_points(options);
+    const auto settings = sweep::loop_settings(options);
+    std::string csv;
+    const Clock::time_point begin = Clock::now();
+    for (int i = 0; i < sweeps; ++i) {
+        csv = sweep::csv_header(options);
+        measure::Failure failure;
+        if (!measure::run_sweep_loop(
+                instrument, settings, plan,
+                [&](const measure::PointResult& point) {
+                    csv += sweep::csv_row(options, point);
+                    return true;
+                },
+                nullptr, &failure)) {
+            std::fprintf(stderr, "ostrel_live_bench: a sweep failed\n");
+            std::exit(1);
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    OstrelClose(instrument);
+    return sweeps / seconds;
+}
+
+// A page that asks for the stream and never reads a byte of it.
+int stalled_page(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int small = 1024;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
+    const std::string request =
+        "GET /api/stream HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+    if (send(fd, request.data(), request.size(), 0) < 0) return -1;
+    return fd;
+}
+
+double live_view(int sweeps, bool withStalledPage, std::uint64_t* dropped) {
+    live::StreamHub hub(4096);
+    live::SweeperConfig config;
+    config.sweepLimit = static_cast<std::uint64_t>(sweeps);
+    live::Sweeper sweeper(open_instrument(), bench_plan(), hub, config, nullptr);
+    live::ServerConfig serverConfig;
+    serverConfig.token = std::string(32, 'b');
+    live::LiveServer server(serverConfig, sweeper, hub);
+    std::string why;
+    if (!server.start(&why)) {
+        std::fprintf(stderr, "ostrel_live_bench: %s\n", why.c_str());
+        std::exit(1);
+    }
+    // The reading page: counts the bytes it gets until the stream ends.
+    std::atomic<bool> reading{true};
+    std::thread reader([&] {
+        httplib::Client client("127.0.0.1", server.port());
+        client.Get("/api/stream", [&](const char*, std::size_t) { return reading.load(); });
+    });
+    const int stalled = withStalledPage ? stalled_page(server.port()) : -1;
+    // Both pages are connected before the sweeps start.
+    while (hub.counters().clients < (withStalledPage ? 2u : 1u)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const Clock::time_point begin = Clock::now();
+    sweeper.run();
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    *dropped = hub.counters().eventsDropped;
+    reading = false;
+    server.stop();
+    reader.join();
+    if (stalled >= 0) close(stalled);
+    return sweeps / seconds;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string speedup = argc > 1 ? argv[1] : "10";
+    const int sweeps = argc > 2 ? std::atoi(argv[2]) : 10;
+    setenv("OSTREL_SIM_TIME", speedup.c_str(), 1);
+    setenv("OSTREL_SIM_NOISE", "0", 1);
+    const sweep::Options plan = bench_plan();
+
+    std::vector<double> rates[3];
+    std::uint64_t dropped = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        rates[0].push_back(alone(sweeps));
+        std::uint64_t ignored = 0;
+        rates[1].push_back(live_view(sweeps, false, &ignored));
+        rates[2].push_back(live_view(sweeps, true, &dropped));
+    }
+    const double base = median(rates[0]);
+    std::printf("live view against the sweep tool's loop: %u points, speed code %d, settle %u us, "
+                "simulated time %s, %d sweeps each, median of %d\n",
+                plan.points, plan.speedCode, plan.settleMicroseconds, speedup.c_str(), sweeps, kRounds);
+    std::printf("%-10s %12s %8s %s\n", "way", "sweeps/s", "ratio", "verdict");
+    const char* names[] = {"alone", "streaming", "stalled"};
+    for (int way = 0; way < 3; ++way) {
+        const double rate = median(rates[way]);
+        const double ratio = rate / base;
+        std::printf("%-10s %12.3f %8.4f %s\n", names[way], rate, ratio,
+                    way == 0 ? "" : ratio >= kTarget ? "met (>= 0.99)" : "MISSED (< 0.99)");
+    }
+    std::printf("events the stalled page did not take (last round): %llu\n",
+                static_cast<unsigned long long>(dropped));
+    return 0;
+}

@@ -1,0 +1,95 @@
+// ostrel-live run as a program on the simulated instrument: its exit codes
+// and messages, and a clean end on SIGTERM and SIGINT.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kTool = OSTREL_LIVE_PATH;
+
+TEST(LiveProgram, ExitsWithTheSweepToolsCodesAndMessages) {
+    const struct {
+        std::vector<std::string> arguments;
+        tool_test::Environment simulator;
+        int exitCode;
+        const char* message;  // on stderr
+    } cases[] = {
+        {{"--port", "0"}, {{"OSTREL_SIM_CONNECTED", "0"}}, 3,
+         "ostrel-live: no instrument: OstrelOpen reported error code 103"},
+        {{"--port", "0", "--stop", "nothing"}, {}, 2, "--stop: 'nothing' is not a frequency"},
+        {{"--port", "70000"}, {}, 2, "--port"},
+        {{"--port", "0", "--points", "10002"}, {}, 2, "at most 10001 points"},
+        {{"--port", "0", "--plot", "x.png"}, {}, 2, "the live view draws in the page"},
+        {{"--port", "0", "--listen", "192.0.2.1"}, {}, 6, "cannot listen on 192.0.2.1"},
+        {{"--port", "0", "--sweeps", "2", "--points", "5"}, {}, 0, "stopped after 2 complete sweeps"},
+        {{"--port", "0", "--sweeps", "1", "--listen", "127.0.0.1"}, {}, 0,
+         "anyone who can reach this address and has the token can drive the instrument"},
+    };
+    for (const auto& c : cases) {
+        const auto result = tool_test::run_program(kTool, c.arguments, c.simulator);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.message << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+}
+
+// Starts ostrel-live, waits for the address it prints, sends `signal` and
+// hands back how it ended and what it printed.
+struct Ended {
+    int status = -1;
+    std::string out;
+};
+
+Ended run_until_signal(int signal) {
+    int pipeEnds[2];
+    EXPECT_EQ(pipe(pipeEnds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::vector<std::string> arguments = {kTool, "--port", "0"};
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    setenv("OSTREL_SIM_TIME", "10", 1);
+    pid_t child = 0;
+    EXPECT_EQ(posix_spawn(&child, kTool.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    Ended ended;
+    char buffer[256];
+    ssize_t got;
+    while (ended.out.find('\n') == std::string::npos && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        ended.out.append(buffer, static_cast<std::size_t>(got));
+    }
+    kill(child, signal);
+    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) ended.out.append(buffer, static_cast<std::size_t>(got));
+    close(pipeEnds[0]);
+    waitpid(child, &ended.status, 0);
+    return ended;
+}
+
+TEST(LiveProgram, PrintsTheAddressWithItsTokenAndEndsCleanlyOnSignals) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const Ended ended = run_until_signal(signal);
+        EXPECT_NE(ended.out.find("open http://127.0.0.1:"), std::string::npos) << ended.out;
+        const std::size_t token = ended.out.find("/?token=");
+        ASSERT_NE(token, std::string::npos) << ended.out;
+        EXPECT_EQ(ended.out.find_first_not_of("0123456789abcdef", token + 8), token + 8 + 32) << ended.out;
+        ASSERT_TRUE(WIFEXITED(ended.status)) << "signal " << signal;
+        EXPECT_EQ(WEXITSTATUS(ended.status), 0) << "signal " << signal;
+    }
+}
+
+}  // namespace

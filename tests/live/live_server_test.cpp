@@ -1,0 +1,222 @@
+// The live view's server on the simulated instrument (sped up, without
+// noise), in this process: the fixed list of files, the token, the Host
+// check, the size limit, refused settings, the stream to several clients,
+// and a sweep that fails on the instrument.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "live_server.h"
+#include "ostrel.h"
+#include "stream_hub.h"
+#include "sweeper.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Simulator = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kToken(32, 'a');
+
+class LiveServerTest : public testing::Test {
+protected:
+    void start(const Simulator& simulator = {}) {
+        for (const char* name : {"OSTREL_SIM_FAIL_READ_PROB", "OSTREL_SIM_FAIL_READ_AT", "OSTREL_SIM_CONNECTED"}) {
+            unsetenv(name);
+        }
+        setenv("OSTREL_SIM_TIME", "50", 1);
+        setenv("OSTREL_SIM_NOISE", "0", 1);
+        for (const auto& [name, value] : simulator) setenv(name.c_str(), value.c_str(), 1);
+        std::int32_t error = 0;
+        VNADeviceHelper* instrument = OstrelOpen(0, 0, 0, &error);
+        ASSERT_NE(instrument, nullptr) << error;
+
+        options_.points = 21;
+        hub_ = std::make_unique<live::StreamHub>(64);
+        live::SweeperConfig config;
+        config.retryPause = 20ms;
+        sweeper_ = std::make_unique<live::Sweeper>(instrument, options_, *hub_, config, nullptr);
+        live::ServerConfig serverConfig;
+        serverConfig.token = kToken;
+        server_ = std::make_unique<live::LiveServer>(serverConfig, *sweeper_, *hub_);
+        std::string why;
+        ASSERT_TRUE(server_->start(&why)) << why;
+        sweeping_ = std::thread([this] { sweeper_->run(); });
+    }
+
+    void TearDown() override {
+        if (sweeper_) sweeper_->stop();
+        if (sweeping_.joinable()) sweeping_.join();
+        if (server_) server_->stop();
+    }
+
+    std::unique_ptr<httplib::Client> client() const {
+        auto c = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+        c->set_read_timeout(10, 0);
+        return c;
+    }
+
+    // Waits (for long enough that only a fault can hit it) until `count`
+    // more sweeps are complete.
+    bool more_sweeps(std::uint64_t count) const {
+        const std::uint64_t target = sweeper_->sweeps_done() + count;
+        for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+            if (sweeper_->sweeps_done() >= target) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    httplib::Result post(const std::string& path, const std::string& body, const httplib::Headers& headers) {
+        return client()->Post(path.c_str(), headers, body, "application/x-www-form-urlencoded");
+    }
+
+    sweep::Options options_;
+    std::unique_ptr<live::StreamHub> hub_;
+    std::unique_ptr<live::Sweeper> sweeper_;
+    std::unique_ptr<live::LiveServer> server_;
+    std::thread sweeping_;
+};
+
+TEST_F(LiveServerTest, ServesThePageFilesByNameAndNothingElse) {
+    start();
+    for (const char* path : {"/", "/app.js", "/style.css", "/uPlot.iife.min.js", "/uPlot.min.css"}) {
+        const auto result = client()->Get(path);
+        ASSERT_TRUE(result) << path;
+        EXPECT_EQ(result->status, 200) << path;
+        EXPECT_GT(result->body.size(), 100u) << path;
+    }
+    EXPECT_NE(client()->Get("/")->body.find("<title>Ostrel live</title>"), std::string::npos);
+    for (const char* path : {"/index.html", "/app.js/", "/APP.JS", "//app.js", "/appXjs", "/../etc/passwd",
+                             "/%2e%2e/%2e%2e/etc/passwd", "/etc/passwd", "/uPlot.iife.min.js.map",
+                             "/web/app.js", "/api", "/api/streams", "/CMakeLists.txt", "/main.cpp"}) {
+        const auto result = client()->Get(path);
+        ASSERT_TRUE(result) << path;
+        EXPECT_EQ(result->status, 404) << path;
+    }
+}
+
+TEST_F(LiveServerTest, AChangeWithoutTheTokenIsRefusedAndChangesNothing) {
+    start();
+    ASSERT_TRUE(more_sweeps(1));
+    const httplib::Headers nothing, wrong = {{"X-Ostrel-Token", std::string(32, 'b')}},
+                                    shorter = {{"X-Ostrel-Token", kToken.substr(1)}};
+    for (const auto& headers : {nothing, wrong, shorter}) {
+        EXPECT_EQ(post("/api/settings", "stop=9M", headers)->status, 403);
+        EXPECT_EQ(post("/api/hold", "", headers)->status, 403);
+    }
+    // The token in the address is for the page; it is not taken from there.
+    EXPECT_EQ(post("/api/settings?token=" + kToken, "stop=9M", nothing)->status, 403);
+    EXPECT_EQ(sweeper_->settings().stopHz, options_.stopHz);
+    EXPECT_NE(sweeper_->status_json().find("\"held\":false"), std::string::npos);
+    ASSERT_TRUE(more_sweeps(1));  // and it never stopped sweeping
+
+    const httplib::Headers right = {{"X-Ostrel-Token", kToken}};
+    EXPECT_EQ(post("/api/settings", "stop=9M", right)->status, 200);
+    EXPECT_EQ(sweeper_->settings().stopHz, 9000000u);
+    EXPECT_EQ(post("/api/hold", "", right)->status, 200);
+    EXPECT_NE(sweeper_->status_json().find("\"held\":true"), std::string::npos);
+}
+
+TEST_F(LiveServerTest, ARequestNamingAnotherHostIsRefused) {
+    start();
+    const auto result = client()->Get("/", {{"Host", "attacker.example:" + std::to_string(server_->port())}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 403);
+    EXPECT_EQ(client()->Get("/", {{"Host", "localhost:" + std::to_string(server_->port())}})->status, 200);
+}
+
+TEST_F(LiveServerTest, RefusedSettingsGet400WithTheReasonAndTheSweepGoesOn) {
+    start();
+    const httplib::Headers right = {{"X-Ostrel-Token", kToken}};
+    const std::string huge = "stop=" + std::string(5000, '1');
+    const struct {
+        std::string body;
+        const char* contentType;
+        int status;
+        const char* reason;
+    } cases[] = {
+        {"stop=2M", "application/x-www-form-urlencoded", 400, "lies below the start"},
+        {"points=many", "application/x-www-form-urlencoded", 400, "points: 'many'"},
+        {"stop=%ZZ&&&==", "application/x-www-form-urlencoded", 400, ""},
+        {"{\"stop\":9000000}", "application/json", 400, "form fields"},
+        {huge, "application/x-www-form-urlencoded", 413, ""},
+    };
+    for (const auto& c : cases) {
+        const auto result = client()->Post("/api/settings", right, c.body, c.contentType);
+        ASSERT_TRUE(result) << c.body;
+        EXPECT_EQ(result->status, c.status) << c.body << ": " << result->body;
+        EXPECT_NE(result->body.find(c.reason), std::string::npos) << result->body;
+        EXPECT_EQ(sweeper_->settings().stopHz, options_.stopHz) << c.body;
+        EXPECT_EQ(sweeper_->settings().points, options_.points) << c.body;
+    }
+    EXPECT_TRUE(more_sweeps(2));
+}
+
+// Reads the stream until it has seen `sweeps` whole sweeps after its
+// catch-up; returns the rows of each, by sweep number.
+std::map<std::uint64_t, std::vector<std::string>> watch(int port, int sweeps) {
+    std::map<std::uint64_t, std::vector<std::string>> rows;
+    int complete = 0;
+    std::string pending;
+    bool started = false;
+    std::uint64_t current = 0;
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(10, 0);
+    client.Get("/api/stream", [&](const char* data, std::size_t length) {
+        pending.append(data, length);
+        for (std::size_t end; (end = pending.find("\n\n")) != std::string::npos; pending.erase(0, end + 2)) {
+            const std::string event = pending.substr(0, end);
+            const std::string name = event.substr(7, event.find('\n') - 7);
+            const std::string body = event.substr(event.find("data: ") + 6);
+            if (name == "sweep") {
+                current = std::stoull(body.substr(body.find(':') + 1));
+                started = true;
+            } else if (name == "point" && started) {
+                const std::size_t row = body.find("\"row\":\"") + 7;
+                rows[current].push_back(body.substr(row, body.rfind('"') - row));
+            } else if (name == "done" && started) {
+                if (++complete == sweeps) return false;
+            }
+        }
+        return true;
+    });
+    return rows;
+}
+
+TEST_F(LiveServerTest, ThreeClientsEachGetEveryPointOfTheSameSweeps) {
+    // Slower, so that the clients' five sweeps overlap whenever each starts.
+    start({{"OSTREL_SIM_TIME", "10"}});
+    std::map<std::uint64_t, std::vector<std::string>> seen[3];
+    std::vector<std::thread> watchers;
+    for (auto& rows : seen) watchers.emplace_back([&rows, this] { rows = watch(server_->port(), 5); });
+    for (auto& watcher : watchers) watcher.join();
+    std::set<std::uint64_t> common;
+    for (const auto& [number, rows] : seen[0]) {
+        if (seen[1].count(number) && seen[2].count(number) && rows.size() == 21) common.insert(number);
+    }
+    ASSERT_FALSE(common.empty());
+    for (const std::uint64_t number : common) {
+        EXPECT_EQ(seen[1][number], seen[0][number]) << "sweep " << number;
+        EXPECT_EQ(seen[2][number], seen[0][number]) << "sweep " << number;
+        EXPECT_EQ(seen[0][number].front().rfind("5000000,", 0), 0u);
+        EXPECT_EQ(seen[0][number].back().rfind("15000000,", 0), 0u);
+    }
+}
+
+TEST_F(LiveServerTest, AFailingInstrumentIsReportedInWordsAndSweepingGoesOn) {
+    start({{"OSTREL_SIM_FAIL_READ_PROB", "0.02"}});
+    ASSERT_TRUE(more_sweeps(3));
+    const std::string status = sweeper_->status_json();
+    EXPECT_NE(status.find("\"error\":\"the sweep stopped at point "), std::string::npos) << status;
+    EXPECT_NE(status.find("; the sweep starts again"), std::string::npos) << status;
+}
+
+}  // namespace
