@@ -11,9 +11,12 @@
 //   ostrel_live_bench [SPEEDUP [SWEEPS]]
 //
 // SPEEDUP is the simulator's time factor (default 10; "instant" shows the
-// host's work alone, which no instrument ever lets a sweep reach). Each way
-// runs SWEEPS sweeps (default 10), five times in turn; the median is shown.
-// The target for the ratios is 0.99; a miss is shown, not failed.
+// host's work alone, which no instrument ever lets a sweep reach). A round
+// runs SWEEPS sweeps (default 6) each way, one way after the other; the
+// ratios to "alone" are taken within each round, so that a change in the
+// machine's load between rounds does not count, and the median over 9
+// rounds is shown. The target for the ratios is 0.99; a miss is shown, not
+// failed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -42,7 +45,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kTarget = 0.99;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 sweep::Options bench_plan() {
     sweep::Options options;
@@ -149,29 +152,30 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     const std::string speedup = argc > 1 ? argv[1] : "10";
-    const int sweeps = argc > 2 ? std::atoi(argv[2]) : 10;
+    const int sweeps = argc > 2 ? std::atoi(argv[2]) : 6;
     setenv("OSTREL_SIM_TIME", speedup.c_str(), 1);
     setenv("OSTREL_SIM_NOISE", "0", 1);
     const sweep::Options plan = bench_plan();
 
-    std::vector<double> rates[3];
+    std::vector<double> rates[3], ratios[3];
     std::uint64_t dropped = 0;
     for (int round = 0; round < kRounds; ++round) {
-        rates[0].push_back(alone(sweeps));
         std::uint64_t ignored = 0;
-        rates[1].push_back(live_view(sweeps, false, &ignored));
-        rates[2].push_back(live_view(sweeps, true, &dropped));
+        const double rate[3] = {alone(sweeps), live_view(sweeps, false, &ignored),
+                                live_view(sweeps, true, &dropped)};
+        for (int way = 0; way < 3; ++way) {
+            rates[way].push_back(rate[way]);
+            ratios[way].push_back(rate[way] / rate[0]);
+        }
     }
-    const double base = median(rates[0]);
     std::printf("live view against the sweep tool's loop: %u points, speed code %d, settle %u us, "
-                "simulated time %s, %d sweeps each, median of %d\n",
-                plan.points, plan.speedCode, plan.settleMicroseconds, speedup.c_str(), sweeps, kRounds);
+                "simulated time %s; %d rounds of %d sweeps each way, medians\n",
+                plan.points, plan.speedCode, plan.settleMicroseconds, speedup.c_str(), kRounds, sweeps);
     std::printf("%-10s %12s %8s %s\n", "way", "sweeps/s", "ratio", "verdict");
     const char* names[] = {"alone", "streaming", "stalled"};
     for (int way = 0; way < 3; ++way) {
-        const double rate = median(rates[way]);
-        const double ratio = rate / base;
-        std::printf("%-10s %12.3f %8.4f %s\n", names[way], rate, ratio,
+        const double ratio = median(ratios[way]);
+        std::printf("%-10s %12.3f %8.4f %s\n", names[way], median(rates[way]), ratio,
                     way == 0 ? "" : ratio >= kTarget ? "met (>= 0.99)" : "MISSED (< 0.99)");
     }
     std::printf("events the stalled page did not take (last round): %llu\n",
