@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <thread>
 
 #include "access.h"
 #include "csv.h"
@@ -156,7 +157,13 @@ bool LiveServer::start(std::string* why) {
                " (in use, or not an address of this machine)";
         return false;
     }
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_ = std::thread([this] {
+        server_->listen_after_bind();
+        listening_ = false;
+    });
+    // stop() ends only a server that is running: a stop that came before
+    // the thread got going would leave it waiting in accept for ever.
+    while (listening_ && !server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -64,6 +64,7 @@ private:
     std::thread thread_;
     int port_ = 0;
     std::atomic<std::size_t> streams_{0};
+    std::atomic<bool> listening_{true};  // false once the serving thread has returned
 };
 
 // The CSV of a complete sweep: the same bytes ostrel-sweep writes.
