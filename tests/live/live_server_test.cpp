@@ -212,11 +212,30 @@ TEST_F(LiveServerTest, ThreeClientsEachGetEveryPointOfTheSameSweeps) {
 }
 
 TEST_F(LiveServerTest, AFailingInstrumentIsReportedInWordsAndSweepingGoesOn) {
+    // Reads that fail now and then: the measuring loop's retries carry most
+    // points through, and the page is told of each retried point.
     start({{"OSTREL_SIM_FAIL_READ_PROB", "0.02"}});
     ASSERT_TRUE(more_sweeps(3));
-    const std::string status = sweeper_->status_json();
+    std::string status = sweeper_->status_json();
+    EXPECT_NE(status.find("was measured again after 1 failed attempt"), std::string::npos) << status;
+}
+
+TEST_F(LiveServerTest, ASweepTheRetriesCannotSaveIsGivenUpInWordsAndSweepingGoesOn) {
+    // One read in ten fails: every few sweeps one fails where the loop
+    // does not retry (setting the instrument up) or more often than it does.
+    start({{"OSTREL_SIM_FAIL_READ_PROB", "0.1"}});
+    options_.points = 3;
+    sweeper_->change_settings(options_);
+    ASSERT_TRUE(more_sweeps(2));
+    std::string status;
+    for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+        status = sweeper_->status_json();
+        if (status.find("; the sweep starts again") != std::string::npos) break;
+        std::this_thread::sleep_for(5ms);
+    }
     EXPECT_NE(status.find("\"error\":\"the sweep stopped at point "), std::string::npos) << status;
     EXPECT_NE(status.find("; the sweep starts again"), std::string::npos) << status;
+    ASSERT_TRUE(more_sweeps(1));
 }
 
 }  // namespace

@@ -153,6 +153,8 @@ try {
   // Hold: no new points arrive.
   await page.click("#hold");
   await until("hold", () => page.evaluate(() => window.ostrelLive.status.held));
+  // Points measured before the hold may still be on their way.
+  await new Promise((r) => setTimeout(r, 300));
   const heldAt = await page.evaluate(() => window.ostrelLive.pointsSeen);
   await new Promise((r) => setTimeout(r, 600));
   check(await page.evaluate(() => window.ostrelLive.pointsSeen) === heldAt, "hold stops new points");
