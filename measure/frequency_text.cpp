@@ -2,68 +2,36 @@
 
 #include <cctype>
 
+#include "measure/number_text.h"
+
 namespace measure {
-namespace {
-
-constexpr std::uint64_t kMaximum = 0xFFFFFFFFull;
-constexpr std::uint64_t kMostDigits = 100000000000000000ull;  // 10^17: room for 10^9
-
-int unit_exponent(const std::string& unit) {
-    if (unit.empty() || unit == "Hz") return 0;
-    if (unit == "k" || unit == "K" || unit == "kHz") return 3;
-    if (unit == "M" || unit == "MHz") return 6;
-    if (unit == "G" || unit == "GHz") return 9;
-    return -1;
-}
-
-}  // namespace
 
 bool parse_frequency(const std::string& text, std::uint32_t* hertz, std::string* why) {
-    std::size_t i = 0;
-    std::uint64_t digits = 0;
-    int fractionDigits = 0;
-    int digitCount = 0;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' && !point) {
-            point = true;
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            if (digits > kMostDigits) {
-                *why = "has too many digits";
-                return false;
-            }
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            ++digitCount;
-            if (point) ++fractionDigits;
-        } else {
-            break;
-        }
+    // One space may come between the number and its suffix or unit
+    // (1.5 M, 7.5 kHz), and the unit is Hz.
+    std::string number = text;
+    const std::size_t space = number.find(' ');
+    if (space != std::string::npos && space + 1 < number.size() &&
+        std::isalpha(static_cast<unsigned char>(number[space + 1]))) {
+        number.erase(space, 1);
     }
-    std::string unit = text.substr(i);
-    if (!unit.empty() && unit[0] == ' ') unit.erase(0, 1);
-    const int exponent = unit_exponent(unit);
-    if (digitCount == 0 || exponent < 0) {
-        *why = "is not a frequency (examples: 10000, 10k, 1.5M, 2G)";
-        return false;
+    if (number.size() > 2 && number.compare(number.size() - 2, 2, "Hz") == 0) {
+        number.resize(number.size() - 2);
     }
-    // digits * 10^(exponent - fractionDigits), which must be whole.
-    for (int e = fractionDigits; e > exponent; --e) {
-        if (digits % 10 != 0) {
+    std::uint64_t value = 0;
+    if (!parse_whole(number, 0xFFFFFFFFu, &value, why)) {
+        if (why->rfind("is not a number", 0) == 0) {
+            *why = "is not a frequency (examples: 10000, 10k, 1.5M, 2G, 1e7)";
+        } else if (*why == "is not a whole number") {
             *why = "is not a whole number of hertz";
-            return false;
+        } else if (why->rfind("is too large", 0) == 0) {
+            *why = "is too large (at most 4294967295 Hz)";
+        } else {
+            *why = "is not a frequency: it " + *why;
         }
-        digits /= 10;
-    }
-    for (int e = fractionDigits; e < exponent; ++e) {
-        digits *= 10;
-        if (digits > kMaximum) break;
-    }
-    if (digits > kMaximum) {
-        *why = "is too large (at most 4294967295 Hz)";
         return false;
     }
-    *hertz = static_cast<std::uint32_t>(digits);
+    *hertz = static_cast<std::uint32_t>(value);
     return true;
 }
 

@@ -1,5 +1,6 @@
-// Frequencies as people type them: 10000, 10k, 1.5M, 2G, with an optional
-// "Hz" (10kHz, 1.5 MHz). Whole hertz only, up to 4,294,967,295.
+// Frequencies as people type them: numbers as everywhere in the project
+// (10000, 10k, 1.5M, 2G, 1e7; measure/number_text.h), with an optional "Hz"
+// (10kHz, 1.5 MHz). Whole hertz only, up to 4,294,967,295.
 #ifndef OSTREL_MEASURE_FREQUENCY_TEXT_H
 #define OSTREL_MEASURE_FREQUENCY_TEXT_H
 

@@ -57,7 +57,7 @@ std::string plan_summary(const FrequencyPlan& plan) {
 
 std::string calibration_state(const CalibrationStandard* thru) {
     if (thru == nullptr) return "uncalibrated";
-    return "calibrated (thru measured " + thru->measuredAt + ")";
+    return "calibrated with the thru of " + thru->measuredAt;
 }
 
 std::vector<std::string> describe_sweep(const CalibrationSettings& settings,
@@ -73,7 +73,7 @@ std::vector<std::string> describe_sweep(const CalibrationSettings& settings,
             exact_number(model.magnitudeMicrovoltsAt0Db) + " uV at 0 dB, " +
             exact_number(model.phaseMicrovoltsPerDegree) + " uV/degree through " +
             exact_number(model.phaseMicrovoltsAt0Degrees) + " uV at 0 degrees",
-        "calibration: " + calibration_state(thru),
+        calibration_state(thru),
         "measured: " + date,
     };
 }

@@ -22,7 +22,7 @@ std::string utc_timestamp(std::int64_t secondsSinceEpoch);
 // "5 MHz to 15 MHz, 101 points, lin" (a single point: "10 MHz, 1 point").
 std::string plan_summary(const FrequencyPlan& plan);
 
-// "uncalibrated", or "calibrated (thru measured 2026-12-18T17:40:00Z)".
+// "uncalibrated", or "calibrated with the thru of 2026-12-18T17:40:00Z".
 std::string calibration_state(const CalibrationStandard* thru);
 
 // Comment lines for a file's head: instrument, plan, settings,

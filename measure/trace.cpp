@@ -24,7 +24,11 @@ void add_point(Trace* trace, std::uint32_t plannedHz, std::uint32_t frequencyHz,
     trace->plannedHz.push_back(plannedHz);
     trace->frequencyHz.push_back(frequencyHz);
     trace->s21Db.push_back(magnitude_db(model, magnitude, attenuationCode));
-    trace->s21Deg.push_back(phase_degrees(model, phase));
+    // A signal the magnitude converter cannot read is no signal the phase
+    // detector can be trusted with.
+    const bool noSignal = magnitude.read && magnitude.range != 0;
+    trace->s21Deg.push_back(noSignal ? std::numeric_limits<double>::quiet_NaN()
+                                     : phase_degrees(model, phase));
     trace->groupDelayNs.push_back(std::numeric_limits<double>::quiet_NaN());
     trace->magnitudeRange.push_back(magnitude.read ? magnitude.range : 0);
     trace->phaseRange.push_back(phase.read ? phase.range : 0);

@@ -2,8 +2,9 @@
 // their index with the frequencies.
 //
 // A value that could not be measured is NaN, never a number: a converter
-// out of its range, a converter the sweep did not read, or (calibrated) a
-// calibration without a value at the point. The converters' range flags are
+// out of its range (the magnitude's out of range takes the phase with it:
+// the phase detector has no usable signal then), a converter the sweep did
+// not read, or (calibrated) a calibration without a value at the point. The converters' range flags are
 // kept, so that the reason can be told.
 #ifndef OSTREL_MEASURE_TRACE_H
 #define OSTREL_MEASURE_TRACE_H

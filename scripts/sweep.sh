@@ -25,7 +25,7 @@ new_csv=out/.sweep-new.csv new_plot=out/.sweep-new.png
 rm -f "$new_csv" "$new_plot"
 echo "==== sweeping the simulated instrument"
 status=0
-"$tool" --start 5M --stop 15M --points 201 --averages 2 "$@" \
+"$tool" --start 5M --stop 15M --points 201 --averages 2 --markers "$@" \
   --output "$new_csv" --plot "$new_plot" || status=$?
 if [ "$status" -ne 0 ] || [ ! -f "$new_csv" ] || [ ! -f "$new_plot" ]; then
   rm -f "$new_csv" "$new_plot" "$new_csv.partial"

@@ -65,16 +65,21 @@ TEST(Csv, HeaderAndRowCarryRfAndRawColumns) {
     EXPECT_EQ(measure::csv_header(OSTREL_ADC_FIRST),
               "frequency_hz,planned_hz,tuning_word,s21_db,s21_deg,group_delay_ns,calibrated,"
               "adc1_word,adc1_counts,adc1_uv,adc1_range,dds_us,start_us,done_us\n");
-    // Above the range: no |S21|, the phase (and from it the delay) kept.
+    EXPECT_EQ(measure::csv_header(OSTREL_ADC_SECOND),
+              "frequency_hz,planned_hz,tuning_word,s21_db,s21_deg,group_delay_ns,calibrated,"
+              "adc2_word,adc2_counts,adc2_uv,adc2_range,dds_us,start_us,done_us\n");
+    // Out of the magnitude converter's range: no |S21|, no phase (the
+    // phase detector has no usable signal) and no delay.
     std::string row = measure::csv_row(OSTREL_ADC_BOTH, point, trace);
-    EXPECT_EQ(row.substr(0, 37), "2000000,2000000,23860929,nan,0.000000") << row;
+    EXPECT_EQ(row.substr(0, 39), "2000000,2000000,23860929,nan,nan,nan,0,") << row;
     EXPECT_EQ(row.substr(row.find(",0x") - 2), ",0,0x3FFFFFFF,0,0,1,0x00000000,0,-25,0,10,20,30\n");
     point.index = 0;
     row = measure::csv_row(OSTREL_ADC_SECOND, point, trace);
-    EXPECT_EQ(row.substr(0, row.find(",0x")), "1000000,1000000,23860929,-6.020600,17.188800,47.7467,0");
+    // No delay either: the only neighbour has no phase.
+    EXPECT_EQ(row.substr(0, row.find(",0x")), "1000000,1000000,23860929,-6.020600,17.188800,nan,0");
     trace.calibrated = true;
     row = measure::csv_row(OSTREL_ADC_SECOND, point, trace);
-    EXPECT_EQ(row.substr(0, row.find(",0x")), "1000000,1000000,23860929,-6.020600,17.188800,47.7467,1");
+    EXPECT_EQ(row.substr(0, row.find(",0x")), "1000000,1000000,23860929,-6.020600,17.188800,nan,1");
 }
 
 TEST(SweepDescription, TimeStampsInUtc) {

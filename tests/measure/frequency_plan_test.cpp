@@ -56,6 +56,8 @@ TEST(FrequencyPlan, LinearKeepsTodaysPoints) {
     EXPECT_EQ(plan.tuningWords[3], OstrelFreqToTW(kClock, 10000000));
     EXPECT_EQ(plan.frequencyHz[3], 9999999u);
 
+    ASSERT_TRUE(measure::make_swept_plan(measure::Spacing::Linear, 1000, 2000, 4, kClock, &plan, &why));
+    EXPECT_EQ(plan.plannedHz, (std::vector<std::uint32_t>{1000, 1333, 1667, 2000}));
     // A single point is the start.
     ASSERT_TRUE(measure::make_swept_plan(measure::Spacing::Logarithmic, 7000000, 8000000, 1, kClock, &plan, &why));
     EXPECT_EQ(plan.plannedHz, std::vector<std::uint32_t>{7000000});

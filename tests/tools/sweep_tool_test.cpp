@@ -23,50 +23,12 @@
 
 #include "ostrel.h"
 #include "run_program.h"
+#include "tool_output.h"
 
 namespace tool_test {
 namespace {
 
 const std::string kTool = OSTREL_SWEEP_PATH;
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::stringstream stream(text);
-    std::string part;
-    while (std::getline(stream, part, separator)) parts.push_back(part);
-    return parts;
-}
-
-// The CSV as rows of named columns.
-struct Csv {
-    std::vector<std::string> header;
-    std::vector<std::map<std::string, std::string>> rows;
-};
-
-Csv parse_csv(const std::string& text) {
-    Csv csv;
-    const std::vector<std::string> lines = split(text, '\n');
-    if (lines.empty()) return csv;
-    csv.header = split(lines[0], ',');
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> cells = split(lines[i], ',');
-        EXPECT_EQ(cells.size(), csv.header.size()) << "row " << i << ": " << lines[i];
-        std::map<std::string, std::string> row;
-        for (std::size_t c = 0; c < cells.size() && c < csv.header.size(); ++c) row[csv.header[c]] = cells[c];
-        csv.rows.push_back(row);
-    }
-    return csv;
-}
-
-long long number(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 0); }
-
-// Named after this process too: test runs of other builds on the same
-// machine share the temporary folder.
-std::string temporary_path(const std::string& name) {
-    const std::string path = testing::TempDir() + std::to_string(getpid()) + "_" + name;
-    std::remove(path.c_str());
-    return path;
-}
 
 TEST(SweepTool, PeakOfTheDefaultFilterLiesAtItsCentre) {
     const RunResult run = run_program(kTool, {"--start", "5M", "--stop", "15M", "--points", "21"}, {});
@@ -75,8 +37,9 @@ TEST(SweepTool, PeakOfTheDefaultFilterLiesAtItsCentre) {
     EXPECT_EQ(run.out.back(), '\n');
     const Csv csv = parse_csv(run.out);
     const std::vector<std::string> expected = {
-        "frequency_hz", "tuning_word", "adc1_word", "adc1_counts", "adc1_uv", "adc1_range",
-        "adc2_word", "adc2_counts", "adc2_uv", "adc2_range", "dds_us", "start_us", "done_us"};
+        "frequency_hz", "planned_hz", "tuning_word", "s21_db", "s21_deg", "group_delay_ns",
+        "calibrated", "adc1_word", "adc1_counts", "adc1_uv", "adc1_range", "adc2_word",
+        "adc2_counts", "adc2_uv", "adc2_range", "dds_us", "start_us", "done_us"};
     EXPECT_EQ(csv.header, expected);
     ASSERT_EQ(csv.rows.size(), 21u);
 
@@ -137,7 +100,7 @@ TEST(SweepTool, OneAdcAloneReadsItsOwnDetector) {
     const RunResult first = run_program(kTool, {"--adc", "first", "--points", "3", "--atten", "1"}, thru);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     const Csv magnitude = parse_csv(first.out);
-    EXPECT_EQ(magnitude.header.size(), 9u);
+    EXPECT_EQ(magnitude.header.size(), 14u);
     EXPECT_EQ(magnitude.rows[0].count("adc2_uv"), 0u);
     EXPECT_NEAR(number(magnitude.rows[0].at("adc1_uv")), 260000, 1) << "-13 dB";
 
@@ -191,13 +154,6 @@ TEST(SweepTool, FlagsAPointWithReadingsOutOfTheRange) {
 }
 
 bool gnuplot_installed() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
-
-std::string file_text(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -285,7 +241,7 @@ TEST(SweepTool, ErrorsBeforeTheSweep) {
         {{"--output", "x.png", "--plot", "x.png"}, {}, 2, "--output and --plot name the same file"},
         // Points 0.05 Hz apart round to the same hertz, so to the same word.
         {{"--start", "1M", "--stop", "1.00001M", "--points", "200"}, {}, 2,
-         "points 1 and 2 (1 MHz and 1 MHz) round to the same tuning word 23860929"},
+         "points 1 and 2 (999.999 kHz and 999.999 kHz) round to the same tuning word 23860929"},
         {{}, {{"OSTREL_SIM_CONNECTED", "0"}}, 3,
          "no instrument: OstrelOpen reported error code 103 (not opened); check that the "
          "instrument is connected and powered"},
@@ -319,7 +275,7 @@ TEST(SweepTool, ErrorsDuringTheSweep) {
         // one a restart.
         {{{"OSTREL_SIM_FAIL_WRITE_AT", "11"}},
          2,
-         "the sweep stopped at point 3 of 10 (7.222222 MHz): OstrelSetDDS returned 2 (the device "
+         "the sweep stopped at point 3 of 10 (7.222221 MHz): OstrelSetDDS returned 2 (the device "
          "failed); 2 of 10 points were written"},
         {{{"OSTREL_SIM_FAIL_READ_AT", "2"}}, 0,
          "the sweep stopped before the first point: OstrelResetDDS returned 2"},
@@ -512,7 +468,8 @@ TEST(SweepTool, NumbersInEitherFormMeanTheSame) {
     for (std::size_t i = 0; i < a.rows.size(); ++i) {
         for (const std::string& column : columns) EXPECT_EQ(a.rows[i].at(column), b.rows[i].at(column));
     }
-    EXPECT_EQ(a.rows[5].at("frequency_hz"), "10000000");
+    EXPECT_EQ(a.rows[5].at("planned_hz"), "10000000");
+    EXPECT_EQ(a.rows[5].at("frequency_hz"), "9999999") << "the nearest word makes 9999999.99 Hz";
 }
 
 // A time-out shorter than a reading takes is warned about; the sweep goes

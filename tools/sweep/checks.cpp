@@ -4,7 +4,7 @@
 
 #include "sim/conversion_time.h"
 #include "files.h"
-#include "frequency.h"
+#include "measure/frequency_text.h"
 #include "plot.h"
 
 namespace sweep {
@@ -69,8 +69,10 @@ int check_before_measuring(const Options& options, const std::vector<measure::Pl
         if (plot >= 0) return plot;
     }
     std::string why;
-    if (!options.outputPath.empty() && !can_write_file(options.outputPath, &why)) {
-        return refuse(kExitWriteFailed, "--output: " + why);
+    for (const auto& [name, path] : {std::pair<const char*, const std::string*>{"--output", &options.outputPath},
+                                      {"--touchstone", &options.touchstonePath},
+                                      {"--markers-file", &options.markersPath}}) {
+        if (!path->empty() && !can_write_file(*path, &why)) return refuse(kExitWriteFailed, std::string(name) + ": " + why);
     }
     if (!options.allowRepeats) {
         if (const std::size_t second = first_repeat(points)) {
@@ -78,8 +80,8 @@ int check_before_measuring(const Options& options, const std::vector<measure::Pl
             const measure::PlannedPoint& b = points[second];
             return refuse(kExitBadInput,
                           "points " + std::to_string(second) + " and " + std::to_string(second + 1) +
-                              " (" + format_frequency(a.frequencyHz) + " and " +
-                              format_frequency(b.frequencyHz) + ") round to the same tuning word " +
+                              " (" + measure::format_frequency(a.frequencyHz) + " and " +
+                              measure::format_frequency(b.frequencyHz) + ") round to the same tuning word " +
                               std::to_string(a.tuningWord) +
                               ": use fewer points or a wider span, or --allow-repeats");
         }

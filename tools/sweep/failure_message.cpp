@@ -1,6 +1,6 @@
 #include "failure_message.h"
 
-#include "frequency.h"
+#include "measure/frequency_text.h"
 
 namespace sweep {
 
@@ -22,7 +22,7 @@ std::string describe_failure(const measure::Failure& failure, const Options& opt
         where = "before the first point";
     } else {
         where = "at point " + std::to_string(failure.index + 1) + " of " +
-                std::to_string(options.points) + " (" + format_frequency(failure.frequencyHz) + ")";
+                std::to_string(options.points) + " (" + measure::format_frequency(failure.frequencyHz) + ")";
         if (failure.reading != 0) {
             where += ", reading " + std::to_string(failure.reading) + " of " +
                      std::to_string(options.averages);

@@ -18,6 +18,16 @@ bool can_write_file(const std::string& path, std::string* why);
 // Renames `from` to `to`, replacing `to` if it exists, in one step.
 bool replace_file(const std::string& from, const std::string& to, std::string* why);
 
+// Writes `text` to FILE.partial and renames it to `path`: a reader sees the
+// old file or the whole new one, never half of it.
+bool write_file_whole(const std::string& path, const std::string& text, std::string* why);
+
+// The whole of a file. False, with *why, when it cannot be read.
+bool read_file(const std::string& path, std::string* text, std::string* why);
+
+// True when `path` names something that exists.
+bool file_exists(const std::string& path);
+
 // The text of the C library's last error (errno).
 std::string last_error();
 

@@ -1,5 +1,7 @@
 #include "loop_input.h"
 
+#include "measure/rf_sweep.h"
+
 namespace sweep {
 
 measure::LoopSettings loop_settings(const Options& options) {
@@ -15,12 +17,7 @@ measure::LoopSettings loop_settings(const Options& options) {
 }
 
 std::vector<measure::PlannedPoint> planned_points(const Options& options) {
-    std::vector<measure::PlannedPoint> points(options.points);
-    for (std::uint32_t index = 0; index < options.points; ++index) {
-        points[index].frequencyHz = point_frequency(options, index);
-        points[index].tuningWord = OstrelFreqToTW(options.referenceClockHz, points[index].frequencyHz);
-    }
-    return points;
+    return measure::loop_points(options.plan);
 }
 
 }  // namespace sweep

@@ -15,8 +15,7 @@ using measure::PointResult;
 
 measure::LoopSettings loop_settings(const Options& options);
 
-// Every point, evenly spaced from start to stop, with its tuning word at
-// the reference clock.
+// Every point of the plan, with the frequency its tuning word makes.
 std::vector<measure::PlannedPoint> planned_points(const Options& options);
 
 }  // namespace sweep

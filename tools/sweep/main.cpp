@@ -4,12 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "calibration_use.h"
 #include "checks.h"
-#include "csv.h"
 #include "csv_output.h"
 #include "failure_message.h"
 #include "interrupt.h"
+#include "files.h"
 #include "loop_input.h"
+#include "measure/csv_format.h"
+#include "measure/markers.h"
+#include "measure/rf_sweep.h"
+#include "measure/sweep_description.h"
 #include "measure/sweep_loop.h"
 #include "options.h"
 #include "ostrel.h"
@@ -46,8 +51,58 @@ std::string what_was_kept(const sweep::Options& options, const sweep::CsvOutput&
     text += " to " + output.where();
     if (!output.to_stdout()) text += " (" + output.path() + " was left as it was)";
     if (retried > 0) text += ", " + count_of(retried, "after a retry", "after retries");
+    if (!options.standard.empty()) text += ", the " + options.standard + " was not stored";
+    if (!options.touchstonePath.empty()) text += ", no Touchstone file was written";
     if (!options.plotPath.empty()) text += ", and no plot was drawn";
     return text;
+}
+
+// What is written after a whole sweep: the standard into its calibration,
+// the Touchstone file, the markers and the plot. The exit code, having
+// said why on stderr when something could not be written.
+int write_results(const sweep::Options& options, const measure::Trace& trace,
+                  const measure::CalibrationStandard* thru, const std::string& date,
+                  const sweep::CsvOutput& output) {
+    std::string why;
+    if (!options.standard.empty() && !sweep::store_measured_standard(options, trace, date, &why)) {
+        return fail(sweep::kExitWriteFailed, "the " + options.standard + " was not stored: " + why);
+    }
+    if (!options.touchstonePath.empty()) {
+        const std::string text = measure::touchstone_text(
+            trace, options.touchstoneFormat,
+            measure::describe_sweep(sweep::calibration_settings(options), thru, date));
+        if (!sweep::write_file_whole(options.touchstonePath, text, &why)) {
+            return fail(sweep::kExitWriteFailed, "no Touchstone file: " + why);
+        }
+    }
+    measure::Markers markers;
+    if (options.markers) {
+        markers = measure::find_markers(trace.frequencyHz, trace.s21Db);
+        const std::string text = measure::format_markers(markers);
+        if (options.markersPath.empty()) {
+            std::fputs(text.c_str(), stderr);
+        } else if (!sweep::write_file_whole(options.markersPath, text, &why)) {
+            return fail(sweep::kExitWriteFailed, "no markers file: " + why);
+        }
+    }
+    if (!options.plotPath.empty()) {
+        const std::string title = measure::plan_summary(options.plan) + ", " +
+                                  measure::calibration_state(thru) + ", measured " + date;
+        if (*sweep::stop_request() == 0 &&
+            sweep::draw_plot(options, trace, title, options.markers ? &markers : nullptr, &why)) {
+            return sweep::kExitDone;
+        }
+        // An interruption while gnuplot draws reaches gnuplot too.
+        if (const int signal = *sweep::stop_request()) {
+            return fail(sweep::interrupted_exit_code(signal),
+                        std::string("interrupted by ") + sweep::signal_name(signal) +
+                            " before the plot was drawn; all " + std::to_string(trace.s21Db.size()) +
+                            " points were written to " +
+                            (output.to_stdout() ? output.where() : output.path()));
+        }
+        return fail(sweep::kExitNoPlot, "no plot: " + why);
+    }
+    return sweep::kExitDone;
 }
 
 }  // namespace
@@ -65,6 +120,14 @@ int main(int argc, char** argv) {
                     "cannot write to standard output: it is closed (give --output FILE); nothing "
                     "was measured");
     }
+    measure::Calibration calibration;
+    if (!options.calibrationPath.empty()) {
+        const int prepared = sweep::prepare_calibration(options, &calibration);
+        if (prepared >= 0) return prepared;
+    }
+    // A standard is measured as it is; any other sweep through the thru.
+    const measure::CalibrationStandard* thru =
+        options.standard.empty() ? measure::find_standard(calibration, "thru") : nullptr;
 
     sweep::catch_interruptions();
     std::int32_t error = 0;
@@ -76,20 +139,28 @@ int main(int argc, char** argv) {
     }
 
     sweep::CsvOutput output;
-    if (!output.open(options.outputPath) || !output.write(sweep::csv_header(options))) {
+    if (!output.open(options.outputPath) || !output.write(measure::csv_header(options.selector))) {
         OstrelClose(instrument);
         return fail(sweep::kExitWriteFailed, output.error() + "; nothing was measured");
     }
     std::vector<sweep::PointResult> points;
-    std::size_t retried = 0;
+    measure::Trace trace;
+    std::size_t rows = 0, retried = 0;
     sweep::Progress progress(options.points, output.to_stdout());
     measure::Failure failure;
     const bool complete = measure::run_sweep_loop(
         instrument, sweep::loop_settings(options), plan,
         [&](const sweep::PointResult& point) {
-            // Whole rows only, each written at once: a sweep that stops
-            // leaves every row before it complete.
-            if (!output.write(sweep::csv_row(options, point))) return false;
+            measure::add_loop_point(&trace, options.plan, point, options.selector, options.detector,
+                                    options.attenuation, thru);
+            measure::update_group_delay_of_last(&trace);
+            // Whole rows only, each written once its group delay is known
+            // (with the next point): a sweep that stops leaves every row
+            // before it complete.
+            if (!points.empty()) {
+                if (!output.write(measure::csv_row(options.selector, points.back(), trace))) return false;
+                ++rows;
+            }
             points.push_back(point);
             if (point.attempts > 1) ++retried;
             progress.show(point.index + 1, point.frequencyHz);
@@ -98,10 +169,20 @@ int main(int argc, char** argv) {
         sweep::stop_request(), &failure);
     progress.clear();
     OstrelClose(instrument);
+    const std::string date = measure::utc_timestamp(measure::sweep_time());
+    // The last row, whose delay is taken from the step before it.
+    if (!points.empty() && failure.reason != measure::StopReason::Caller) {
+        if (!output.write(measure::csv_row(options.selector, points.back(), trace))) {
+            output.abandon();
+            return fail(sweep::kExitWriteFailed,
+                        output.error() + what_was_kept(options, output, rows, retried));
+        }
+        ++rows;
+    }
 
     if (!complete) {
         output.abandon();
-        const std::string kept = what_was_kept(options, output, points.size(), retried);
+        const std::string kept = what_was_kept(options, output, rows, retried);
         switch (failure.reason) {
             case measure::StopReason::Caller:
                 return fail(sweep::kExitWriteFailed, output.error() + "; the sweep was stopped" + kept);
@@ -120,20 +201,5 @@ int main(int argc, char** argv) {
                      std::to_string(retried).c_str(), options.points);
     }
 
-    if (!options.plotPath.empty()) {
-        std::string why;
-        if (*sweep::stop_request() == 0 && sweep::draw_plot(options, points, &why)) {
-            return sweep::kExitDone;
-        }
-        // An interruption while gnuplot draws reaches gnuplot too.
-        if (const int signal = *sweep::stop_request()) {
-            return fail(sweep::interrupted_exit_code(signal),
-                        std::string("interrupted by ") + sweep::signal_name(signal) +
-                            " before the plot was drawn; all " + std::to_string(points.size()) +
-                            " points were written to " +
-                            (output.to_stdout() ? output.where() : output.path()));
-        }
-        return fail(sweep::kExitNoPlot, "no plot: " + why);
-    }
-    return sweep::kExitDone;
+    return write_results(options, trace, thru, date, output);
 }

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
 
-#include "frequency.h"
+#include "measure/frequency_text.h"
 #include "measure/number_text.h"
 #include "ostrel.h"
 
@@ -14,20 +16,28 @@ namespace sweep {
 namespace {
 
 constexpr const char* kDescription =
-    "Sweeps the instrument's first DDS from --start to --stop and reads the magnitude\n"
-    "(first ADC) and phase (second ADC) detectors at every point. Writes CSV to stdout\n"
-    "(or to --output), one row a point; a progress bar goes to stderr when it is a\n"
-    "terminal that the rows do not go to.";
+    "Sweeps the instrument's first DDS from --start to --stop (or over --frequencies)\n"
+    "and reads the magnitude (first ADC) and phase (second ADC) detectors at every\n"
+    "point: |S21| in dB and its phase in degrees, with the attenuator taken back off,\n"
+    "calibrated with --calibration. Writes CSV to stdout (or to --output), one row a\n"
+    "point; a progress bar goes to stderr when it is a terminal that the rows do not\n"
+    "go to.";
 
 constexpr const char* kFooter =
     "Numbers: 200, 1.5k, 10M, 100p, 1e7 (suffixes p n u m k M G T); frequencies may\n"
     "add Hz (10kHz, 1.5 MHz) and are whole hertz.\n"
-    "CSV columns: frequency_hz, tuning_word, then for each ADC read adcN_word (the last\n"
-    "raw result word), adcN_counts, adcN_uv (means over the point's readings within\n"
-    "the range), adcN_range (-1 below, 0 within, +1 above the range; the first\n"
-    "reading out of range), then dds_us, start_us, done_us: microsecond clock\n"
-    "readings when the synthesisers were loaded, when the first conversion was\n"
-    "started, and after the last reading.\n"
+    "CSV columns: frequency_hz (what the synthesisers make of the point's tuning word,\n"
+    "in whole hertz), planned_hz, tuning_word, s21_db, s21_deg, group_delay_ns,\n"
+    "calibrated (1 or 0), then for each ADC read adcN_word (the last raw result word),\n"
+    "adcN_counts, adcN_uv (means over the point's readings within the range),\n"
+    "adcN_range (-1 below, 0 within, +1 above the range; the first reading out of\n"
+    "range), then dds_us, start_us, done_us: microsecond clock readings when the\n"
+    "synthesisers were loaded, when the first conversion was started, and after the\n"
+    "last reading. A value that could not be measured is nan. A row is written when\n"
+    "the next point is measured (its group delay needs it).\n"
+    "Calibration: --standard thru --calibration FILE measures the thru (the cables\n"
+    "joined without the device) into FILE; --calibration FILE then divides every sweep\n"
+    "of the same plan and settings by it.\n"
     "With --output FILE the rows go to FILE.partial, renamed to FILE once the sweep is\n"
     "whole; a sweep that stops or is interrupted leaves FILE as it was and its rows\n"
     "in FILE.partial. The plot is likewise drawn beside its file and renamed.\n"
@@ -45,7 +55,7 @@ void say(const std::string& message) { std::fprintf(stderr, "ostrel-sweep: %s\n"
 
 bool frequency_option(const std::string& name, const std::string& text, std::uint32_t* hertz) {
     std::string why;
-    if (parse_frequency(text, hertz, &why)) return true;
+    if (measure::parse_frequency(text, hertz, &why)) return true;
     say(name + ": '" + text + "' " + why);
     return false;
 }
@@ -64,15 +74,16 @@ bool whole_option(const std::string& name, const std::string& text, std::uint64_
     return true;
 }
 
-// A detector scale: finite, and not 0 (the plot divides by it).
-bool scale_option(const std::string& name, const std::string& text, double* out) {
+// A number of the detector model; a slope must not be 0 (the model
+// divides by it).
+bool real_option(const std::string& name, const std::string& text, bool slope, double* out) {
     std::string why;
     double value = 0.0;
     if (!measure::parse_real(text, &value, &why)) {
         say(name + ": '" + text + "' " + why);
         return false;
     }
-    if (value == 0.0) {
+    if (slope && value == 0.0) {
         say(name + ": a detector scale must not be 0");
         return false;
     }
@@ -83,6 +94,34 @@ bool scale_option(const std::string& name, const std::string& text, double* out)
 int bad(const std::string& message) {
     say(message);
     return kExitBadInput;
+}
+
+// Reads a frequency list file into the plan.
+int list_plan(const std::string& path, Options* options) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return bad("--frequencies: cannot read " + path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::vector<std::uint32_t> planned;
+    std::string why;
+    if (!measure::parse_frequency_list(text.str(), options->referenceClockHz, &planned, &why)) {
+        return bad("--frequencies " + path + ": " + why);
+    }
+    if (planned.size() > 1000000) return bad("--frequencies " + path + ": more than 1000000 frequencies");
+    if (!measure::make_list_plan(planned, options->referenceClockHz, &options->plan, &why)) {
+        return bad("--frequencies " + path + ": " + why);
+    }
+    options->points = static_cast<std::uint32_t>(planned.size());
+    options->startHz = options->stopHz = planned.front();
+    for (const std::uint32_t hertz : planned) {
+        if (hertz < options->startHz) options->startHz = hertz;
+        if (hertz > options->stopHz) options->stopHz = hertz;
+    }
+    return -1;
+}
+
+bool given_empty(const CLI::App& app, const char* name, const std::string& value) {
+    return app.count(name) > 0 && value.empty();
 }
 
 void print_version() {
@@ -101,8 +140,9 @@ int parse_command_line(int argc, char** argv, Options* options) {
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     std::string start = "5M", stop = "15M", clock = "180M", points = "101", speed = "4",
                 settle = "1000", atten = "0", averages = "1", timeout = "1000", retries = "2",
-                magnitudeScale = "-20000", phaseScale = "-5000";
-    std::string adc = "both";
+                magnitudeScale = "-20000", phaseScale = "-5000", magnitudeIntercept = "0",
+                phaseIntercept = "0", attenuationStep = "10";
+    std::string adc = "both", spacing = "lin", touchstoneFormat = "db";
     bool version = false;
     app.add_option("--start", start, "first frequency")->type_name("FREQ")->capture_default_str();
     CLI::Option* stopOption =
@@ -135,12 +175,40 @@ int parse_command_line(int argc, char** argv, Options* options) {
         app.add_option("--plot", options->plotPath,
                        "draw magnitude and phase with gnuplot into FILE.png, .svg or .pdf")
             ->type_name("FILE");
-    app.add_option("--mag-scale", magnitudeScale,
-                   "magnitude detector, microvolts per dB (for the plot)")
+    app.add_option("--spacing", spacing, "lin (even steps) or log (a constant ratio) from start to stop")
+        ->capture_default_str()->check(CLI::IsMember({"lin", "log"}));
+    app.add_option("--frequencies", options->frequenciesPath,
+                   "the points from FILE instead: one frequency a line, # comments")
+        ->type_name("FILE");
+    app.add_flag("--log-axis", options->logAxis,
+                 "plot against a logarithmic frequency axis (log sweeps always are)");
+    app.add_option("--mag-scale", magnitudeScale, "magnitude detector, microvolts per dB")
         ->type_name("UV")->capture_default_str();
-    app.add_option("--phase-scale", phaseScale,
-                   "phase detector, microvolts per degree (for the plot)")
+    app.add_option("--mag-intercept", magnitudeIntercept, "magnitude detector's output at 0 dB, microvolts")
         ->type_name("UV")->capture_default_str();
+    app.add_option("--phase-scale", phaseScale, "phase detector, microvolts per degree")
+        ->type_name("UV")->capture_default_str();
+    app.add_option("--phase-intercept", phaseIntercept,
+                   "phase detector's output at 0 degrees, microvolts")
+        ->type_name("UV")->capture_default_str();
+    app.add_option("--atten-step-db", attenuationStep,
+                   "dB each attenuation code step takes off, put back onto |S21|")
+        ->type_name("DB")->capture_default_str();
+    app.add_option("--standard", options->standard,
+                   "measure this calibration standard into --calibration FILE")
+        ->check(CLI::IsMember({"thru"}));
+    app.add_option("--calibration", options->calibrationPath,
+                   "apply the thru in FILE (with --standard: store the standard in FILE)")
+        ->type_name("FILE");
+    app.add_option("--touchstone", options->touchstonePath, "write S21 to a Touchstone file")
+        ->type_name("FILE.s2p");
+    app.add_option("--touchstone-format", touchstoneFormat,
+                   "the Touchstone file's numbers: db (dB, degrees), ma (magnitude, degrees), ri")
+        ->capture_default_str()->check(CLI::IsMember({"db", "ma", "ri"}));
+    app.add_flag("--markers", options->markers,
+                 "print the peak, -3 dB points, bandwidth, centre, loaded Q and minimum to stderr");
+    app.add_option("--markers-file", options->markersPath, "write the markers to FILE instead")
+        ->type_name("FILE");
     app.add_flag("--version", version, "print the tool's and the library's versions");
     try {
         app.parse(argc, argv);
@@ -163,45 +231,78 @@ int parse_command_line(int argc, char** argv, Options* options) {
         !whole_option("--averages", averages, 1, 100000, &options->averages) ||
         !whole_option("--timeout", timeout, 1, 4000000, &options->timeoutMilliseconds) ||
         !whole_option("--retries", retries, 0, 100, &options->retries) ||
-        !scale_option("--mag-scale", magnitudeScale, &options->magnitudeMicrovoltsPerDb) ||
-        !scale_option("--phase-scale", phaseScale, &options->phaseMicrovoltsPerDegree)) {
+        !real_option("--mag-scale", magnitudeScale, true, &options->detector.magnitudeMicrovoltsPerDb) ||
+        !real_option("--phase-scale", phaseScale, true, &options->detector.phaseMicrovoltsPerDegree) ||
+        !real_option("--mag-intercept", magnitudeIntercept, false,
+                     &options->detector.magnitudeMicrovoltsAt0Db) ||
+        !real_option("--phase-intercept", phaseIntercept, false,
+                     &options->detector.phaseMicrovoltsAt0Degrees) ||
+        !real_option("--atten-step-db", attenuationStep, false, &options->detector.attenuationStepDb)) {
         return kExitBadInput;
     }
     options->stopGiven = stopOption->count() > 0;
     const std::map<std::string, int> selectors = {
         {"first", OSTREL_ADC_FIRST}, {"second", OSTREL_ADC_SECOND}, {"both", OSTREL_ADC_BOTH}};
     options->selector = selectors.at(adc);
-    if (options->stopHz < options->startHz) {
-        std::string message = "the stop frequency (" + format_frequency(options->stopHz) +
-                              ") lies below the start (" + format_frequency(options->startHz) + ")";
+    if (options->referenceClockHz == 0) return bad("the reference clock must not be 0");
+    if (options->frequenciesPath.empty() && options->stopHz < options->startHz) {
+        std::string message = "the stop frequency (" + measure::format_frequency(options->stopHz) +
+                              ") lies below the start (" + measure::format_frequency(options->startHz) + ")";
         if (!options->stopGiven) {
-            message += "; without --stop the stop is " + format_frequency(kDefaultStopHz) +
+            message += "; without --stop the stop is " + measure::format_frequency(kDefaultStopHz) +
                        ", so give --stop as well";
         }
         return bad(message);
     }
-    if (options->referenceClockHz == 0) return bad("the reference clock must not be 0");
-    if (options->stopHz >= options->referenceClockHz / 2) {
+    if (options->frequenciesPath.empty() && options->stopHz >= options->referenceClockHz / 2) {
         return bad("a synthesiser reaches only frequencies below half its reference clock (" +
-                   format_frequency(options->referenceClockHz / 2) + ")");
+                   measure::format_frequency(options->referenceClockHz / 2) + ")");
     }
     if (plotOption->count() > 0 && options->plotPath.empty()) {
         return bad("--plot: the file name is empty");
     }
-    if (app.count("--output") > 0 && options->outputPath.empty()) {
-        return bad("--output: the file name is empty");
+    for (const auto& [name, value] :
+         {std::pair<const char*, const std::string*>{"--output", &options->outputPath},
+          {"--frequencies", &options->frequenciesPath}, {"--calibration", &options->calibrationPath},
+          {"--touchstone", &options->touchstonePath}, {"--markers-file", &options->markersPath}}) {
+        if (given_empty(app, name, *value)) return bad(std::string(name) + ": the file name is empty");
+    }
+
+    measure::spacing_from_name(spacing, &options->spacing);
+    measure::touchstone_format_from_name(touchstoneFormat, &options->touchstoneFormat);
+    if (!options->frequenciesPath.empty()) {
+        for (const char* swept : {"--start", "--stop", "--points", "--spacing"}) {
+            if (app.count(swept) > 0) {
+                return bad(std::string("--frequencies gives the points: leave out ") + swept);
+            }
+        }
+        const int listed = list_plan(options->frequenciesPath, options);
+        if (listed >= 0) return listed;
+    } else {
+        std::string why;
+        if (!measure::make_swept_plan(options->spacing, options->startHz, options->stopHz,
+                                      options->points, options->referenceClockHz, &options->plan, &why)) {
+            return bad(why);
+        }
+    }
+    const bool logAxis = options->logAxis || options->spacing == measure::Spacing::Logarithmic;
+    if (logAxis && !options->plotPath.empty() && options->startHz == 0) {
+        return bad("a logarithmic frequency axis needs frequencies above 0");
+    }
+    if (!options->standard.empty() && options->calibrationPath.empty()) {
+        return bad("--standard " + options->standard + " needs --calibration FILE to store it in");
+    }
+    if (!options->touchstonePath.empty() && options->selector != OSTREL_ADC_BOTH) {
+        return bad("--touchstone needs magnitude and phase: --adc both");
+    }
+    if (!options->markersPath.empty()) options->markers = true;
+    if (options->markers && !measures_magnitude(*options)) {
+        return bad("--markers read the magnitude: --adc first or both");
     }
     if (!options->outputPath.empty() && options->outputPath == options->plotPath) {
         return bad("--output and --plot name the same file");
     }
     return -1;
-}
-
-std::uint32_t point_frequency(const Options& options, std::uint32_t index) {
-    if (options.points <= 1) return options.startHz;
-    const std::uint64_t span = options.stopHz - options.startHz;
-    const std::uint64_t steps = options.points - 1;
-    return options.startHz + static_cast<std::uint32_t>((span * index + steps / 2) / steps);
 }
 
 }  // namespace sweep

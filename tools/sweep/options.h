@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "measure/detector_model.h"
+#include "measure/frequency_plan.h"
+#include "measure/touchstone.h"
 #include "ostrel.h"
 
 namespace sweep {
@@ -37,8 +40,17 @@ struct Options {
     bool allowRepeats = false;
     std::string outputPath;  // empty: the CSV goes to stdout
     std::string plotPath;    // empty: no plot
-    double magnitudeMicrovoltsPerDb = -20000.0;
-    double phaseMicrovoltsPerDegree = -5000.0;
+    bool logAxis = false;    // a logarithmic frequency axis (log sweeps always)
+    measure::Spacing spacing = measure::Spacing::Linear;
+    std::string frequenciesPath;  // a list plan's file
+    measure::FrequencyPlan plan;  // every point, made from the options above
+    measure::DetectorModel detector;
+    std::string standard;         // "thru": measure it into the calibration
+    std::string calibrationPath;  // the calibration to apply, or to add to
+    std::string touchstonePath;
+    measure::TouchstoneFormat touchstoneFormat = measure::TouchstoneFormat::Db;
+    bool markers = false;
+    std::string markersPath;  // empty: the markers go to stderr
 };
 
 inline bool measures_magnitude(const Options& options) {
@@ -51,9 +63,6 @@ inline bool measures_phase(const Options& options) { return options.selector != 
 // stderr.
 int parse_command_line(int argc, char** argv, Options* options);
 
-// The frequency of point `index` (0 .. points-1): evenly spaced from start
-// to stop, to the nearest hertz.
-std::uint32_t point_frequency(const Options& options, std::uint32_t index);
 
 }  // namespace sweep
 

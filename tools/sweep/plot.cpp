@@ -1,6 +1,7 @@
 #include "plot.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,34 +27,166 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
-bool within_range(const PointResult& point, bool magnitude) {
-    return (magnitude ? point.magnitude : point.phase).range == 0;
+// The frequency axis: its unit, chosen from the span, and its kind.
+struct Axis {
+    double scale = 1e6;
+    const char* unit = "MHz";
+    bool logarithmic = false;
+    double middleHz = 0.0;  // labels right of it are written to the left
+};
+
+Axis axis_for(const Options& options, const measure::Trace& trace) {
+    Axis axis;
+    axis.logarithmic = options.logAxis || options.spacing == measure::Spacing::Logarithmic;
+    double low = trace.frequencyHz.front(), high = low;
+    for (const std::uint32_t f : trace.frequencyHz) {
+        low = f < low ? f : low;
+        high = f > high ? f : high;
+    }
+    axis.middleHz = axis.logarithmic ? std::sqrt(low * high) : (low + high) / 2.0;
+    const double span = high > low ? high - low : high;
+    if (span >= 1e9) {
+        axis.scale = 1e9;
+        axis.unit = "GHz";
+    } else if (span < 1e6) {
+        axis.scale = 1e3;
+        axis.unit = "kHz";
+    }
+    return axis;
 }
 
-// One panel: its readings within the converters' range, or a note that
-// there are none (gnuplot refuses to plot no data at all).
-void write_panel(std::FILE* gnuplot, const std::vector<PointResult>& points, bool magnitude,
-                 double scale) {
-    std::fputs(magnitude ? "set ylabel 'magnitude (dB)'\nset autoscale y\nset ytics auto\n"
-                         : "set ylabel 'phase (degrees)'\nset yrange [-180:180]\nset ytics 45\n",
+std::string number(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+// The middle between two frequencies on the axis.
+double between(double a, double b, const Axis& axis) {
+    return axis.logarithmic ? std::sqrt(a * b) : (a + b) / 2.0;
+}
+
+// Shaded bands over the points without a value, each run of them from the
+// middle of the step before it to the middle of the step after it; their
+// lines are broken there too. The number of bands drawn.
+int gap_bands(std::FILE* gnuplot, const measure::Trace& trace, const std::vector<double>& values,
+              const Axis& axis) {
+    const std::vector<std::uint32_t>& f = trace.frequencyHz;
+    int bands = 0;
+    for (std::size_t i = 0; i < values.size();) {
+        if (!std::isnan(values[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t last = i;
+        while (last + 1 < values.size() && std::isnan(values[last + 1])) ++last;
+        const double from = i > 0 ? between(f[i - 1], f[i], axis) : f[i];
+        const double to = last + 1 < values.size() ? between(f[last], f[last + 1], axis) : f[last];
+        // A lone point at an end of the span still gets a band one step wide.
+        const double halfStep = f.size() > 1 ? (static_cast<double>(f.back()) - f.front()) / (f.size() - 1) / 2 : 1.0;
+        std::fprintf(gnuplot,
+                     "set object %d rect from %s, graph 0 to %s, graph 1 behind fillcolor rgb "
+                     "'#f2d4d0' fillstyle solid 1.0 noborder\n",
+                     10 + bands, number((from == to ? from - halfStep : from) / axis.scale).c_str(),
+                     number((from == to ? to + halfStep : to) / axis.scale).c_str());
+        ++bands;
+        i = last + 1;
+    }
+    if (bands > 0) {
+        std::fputs("set label 2 'shaded: no value (out of the converters'' range)' at graph 0.01, "
+                   "graph 0.94 left front font ',8' textcolor rgb '#a04030'\n",
+                   gnuplot);
+    }
+    return bands;
+}
+
+// Where a marker's words go beside its point.
+enum class Side { TowardsMiddle, Left, Right };
+
+// A marker's point with its words beside it, `above` or below it.
+void marker_label(std::FILE* gnuplot, int tag, const measure::Marker& marker, const std::string& text,
+                  const Axis& axis, bool above, Side side = Side::TowardsMiddle) {
+    if (!marker.found) return;
+    const bool left = side == Side::Left || (side == Side::TowardsMiddle && marker.frequencyHz > axis.middleHz);
+    std::fprintf(gnuplot,
+                 "set label %d %s at %s, %s %s point pointtype 7 pointsize 1 linecolor rgb '#d08000' "
+                 "offset %s,%s front font ',8'\n",
+                 tag, quoted(text).c_str(), number(marker.frequencyHz / axis.scale).c_str(),
+                 number(marker.db).c_str(), left ? "right" : "left", left ? "-1" : "1",
+                 above ? "0.8" : "-0.8");
+}
+
+std::string level(double db) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f dB", db);
+    return text;
+}
+
+std::string frequency_text(double hertz, const Axis& axis) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.6g %s", hertz / axis.scale, axis.unit);
+    return text;
+}
+
+void marker_labels(std::FILE* gnuplot, const measure::Markers& markers, const Axis& axis) {
+    marker_label(gnuplot, 20, markers.peak,
+                 "peak " + frequency_text(markers.peak.frequencyHz, axis) + ", " + level(markers.peak.db),
+                 axis, true);
+    marker_label(gnuplot, 21, markers.lower3Db, "-3 dB", axis, false, Side::Left);
+    std::string upper = "-3 dB";
+    if (markers.bandFound) {
+        char q[32];
+        std::snprintf(q, sizeof q, "%.3g", markers.loadedQ);
+        upper += ": bandwidth " + frequency_text(markers.bandwidthHz, axis) + ", Q " + q;
+    }
+    marker_label(gnuplot, 22, markers.upper3Db, upper, axis, false, Side::Right);
+    if (markers.minimum.frequencyHz == markers.peak.frequencyHz) return;
+    marker_label(gnuplot, 23, markers.minimum,
+                 "minimum " + frequency_text(markers.minimum.frequencyHz, axis) + ", " +
+                     level(markers.minimum.db),
+                 axis, true);
+}
+
+// One panel: the trace with its gaps, or a note that it has no value at
+// all (gnuplot refuses to plot no data).
+void write_panel(std::FILE* gnuplot, const measure::Trace& trace, bool magnitude, const Axis& axis,
+                 const measure::Markers* markers) {
+    const std::vector<double>& values = magnitude ? trace.s21Db : trace.s21Deg;
+    // Room above the trace for the markers' words.
+    std::fputs(magnitude ? "set ylabel '|S21| (dB)'\nset autoscale y\nset ytics auto\n"
+                           "set offsets 0, 0, graph 0.15, graph 0.05\n"
+                         : "set ylabel 'phase of S21 (degrees)'\nset yrange [-180:180]\nset ytics 45\n",
                gnuplot);
     bool any = false;
-    for (const PointResult& point : points) any = any || within_range(point, magnitude);
+    for (const double v : values) any = any || !std::isnan(v);
+    const int bands = gap_bands(gnuplot, trace, values, axis);
     if (!any) {
-        std::fputs("set label 1 'no reading within the range' at graph 0.5,0.5 center\n"
+        std::fputs("set label 1 'no value within the converters'' range' at graph 0.5,0.5 center\n"
                    "plot [][-1:1] NaN\nunset label 1\n",
                    gnuplot);
-        return;
+    } else {
+        if (magnitude && markers != nullptr) marker_labels(gnuplot, *markers, axis);
+        std::fprintf(gnuplot, "plot '-' using 1:2 with linespoints pointtype 7 pointsize 0.4 "
+                              "linecolor rgb '%s'\n",
+                     magnitude ? "#1f5fa0" : "#b03a2e");
+        double previous = NAN;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            // A blank line ends a line: at a gap, and where the phase wraps.
+            if (std::isnan(values[i])) {
+                if (!std::isnan(previous)) std::fputs("\n", gnuplot);
+            } else {
+                if (!magnitude && !std::isnan(previous) && std::fabs(values[i] - previous) > 180.0) {
+                    std::fputs("\n", gnuplot);
+                }
+                std::fprintf(gnuplot, "%s %s\n", number(trace.frequencyHz[i] / axis.scale).c_str(),
+                             number(values[i]).c_str());
+            }
+            previous = values[i];
+        }
+        std::fputs("e\n", gnuplot);
     }
-    std::fprintf(gnuplot, "plot '-' using 1:2 with linespoints pointtype 7 pointsize 0.4 "
-                          "linecolor rgb '%s'\n",
-                 magnitude ? "#1f5fa0" : "#b03a2e");
-    for (const PointResult& point : points) {
-        if (!within_range(point, magnitude)) continue;
-        const AdcPoint& adc = magnitude ? point.magnitude : point.phase;
-        std::fprintf(gnuplot, "%.6f %.4f\n", point.frequencyHz / 1e6, adc.microvolts / scale);
-    }
-    std::fputs("e\n", gnuplot);
+    for (int band = 0; band < bands; ++band) std::fprintf(gnuplot, "unset object %d\n", 10 + band);
+    std::fputs("unset label\nset offsets 0, 0, 0, 0\n", gnuplot);
 }
 
 // A new empty file in the temporary folder, for gnuplot's error text;
@@ -153,10 +286,15 @@ bool plot_format_of(const std::string& path, PlotFormat* format) {
 
 bool gnuplot_available() { return program_on_path("gnuplot"); }
 
-bool draw_plot(const Options& options, const std::vector<PointResult>& points, std::string* why) {
+bool draw_plot(const Options& options, const measure::Trace& trace, const std::string& title,
+               const measure::Markers* markers, std::string* why) {
     PlotFormat format = PlotFormat::Png;
     if (!plot_format_of(options.plotPath, &format)) {
         *why = "gnuplot draws .png, .svg or .pdf files only";
+        return false;
+    }
+    if (trace.frequencyHz.empty()) {
+        *why = "the sweep has no points";
         return false;
     }
     const std::string errors = errors_file();
@@ -172,26 +310,30 @@ bool draw_plot(const Options& options, const std::vector<PointResult>& points, s
         return false;
     }
     const bool both = measures_magnitude(options) && measures_phase(options);
+    const Axis axis = axis_for(options, trace);
+    double low = trace.frequencyHz.front(), high = low;
+    for (const std::uint32_t f : trace.frequencyHz) {
+        low = f < low ? f : low;
+        high = f > high ? f : high;
+    }
     // A single frequency still needs a range to draw in.
-    const double margin = options.stopHz > options.startHz ? 0.0 : options.startHz / 100.0 + 1.0;
-    const std::string title =
-        std::to_string(options.points) + (options.points == 1 ? " point" : " points") +
-        ", speed code " + std::to_string(options.speedCode) + ", " +
-        std::to_string(options.averages) + (options.averages == 1 ? " reading" : " readings") +
-        " a point, attenuation code " + std::to_string(options.attenuation);
+    if (high <= low) {
+        low = axis.logarithmic ? low / 1.01 : low - low / 100.0 - 1.0;
+        high = axis.logarithmic ? high * 1.01 : high + high / 100.0 + 1.0;
+    }
     std::fputs(terminal_command(format, both).c_str(), gnuplot);
     std::fprintf(gnuplot,
                  "set output %s\n"
-                 "set grid\nset key off\nset xlabel 'frequency (MHz)'\n"
-                 "set xrange [%.6f:%.6f]\n",
-                 quoted(partial).c_str(), (options.startHz - margin) / 1e6,
-                 (options.stopHz + margin) / 1e6);
+                 "set grid xtics mxtics ytics\nset key off\nset xlabel 'frequency (%s)'\n"
+                 "%s"
+                 "set xrange [%s:%s]\n",
+                 quoted(partial).c_str(), axis.unit,
+                 axis.logarithmic ? "set logscale x 10\nset mxtics 10\n" : "",
+                 number(low / axis.scale).c_str(), number(high / axis.scale).c_str());
     std::fprintf(gnuplot, both ? "set multiplot layout 2,1 title %s\n" : "set title %s\n",
                  quoted(title).c_str());
-    if (measures_magnitude(options)) {
-        write_panel(gnuplot, points, true, options.magnitudeMicrovoltsPerDb);
-    }
-    if (measures_phase(options)) write_panel(gnuplot, points, false, options.phaseMicrovoltsPerDegree);
+    if (measures_magnitude(options)) write_panel(gnuplot, trace, true, axis, markers);
+    if (measures_phase(options)) write_panel(gnuplot, trace, false, axis, nullptr);
     if (both) std::fputs("unset multiplot\n", gnuplot);
     std::fputs("set output\n", gnuplot);
     const bool drawn = pclose(gnuplot) == 0;

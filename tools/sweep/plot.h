@@ -1,15 +1,19 @@
-// The plot of a sweep: magnitude in dB and phase in degrees against
+// The plot of a sweep: |S21| in dB and its phase in degrees against
 // frequency, drawn by gnuplot into a PNG, SVG or PDF file, as its name
-// says. Readings out of the converters' range are left out. gnuplot draws
-// into a file beside the plot's, renamed into place when it succeeded; its
-// own output goes nowhere near the tool's stdout and stderr.
+// says. The frequency axis is logarithmic for a log sweep (or with
+// --log-axis), in kHz, MHz or GHz as the span asks. Points without a value
+// (out of the converters' range) break the lines and are shaded; with
+// markers, the magnitude panel shows them. gnuplot draws into a file beside
+// the plot's, renamed into place when it succeeded; its own output goes
+// nowhere near the tool's stdout and stderr.
 #ifndef OSTREL_SWEEP_PLOT_H
 #define OSTREL_SWEEP_PLOT_H
 
 #include <string>
 #include <vector>
 
-#include "loop_input.h"
+#include "measure/markers.h"
+#include "measure/trace.h"
 #include "options.h"
 
 namespace sweep {
@@ -24,7 +28,10 @@ bool gnuplot_available();
 
 // False, with *why set (gnuplot's own message in one line), when gnuplot
 // could not draw the plot; an earlier plot of the same name is then kept.
-bool draw_plot(const Options& options, const std::vector<PointResult>& points, std::string* why);
+// `title` goes above the panels; `markers` (may be null) onto the
+// magnitude panel.
+bool draw_plot(const Options& options, const measure::Trace& trace, const std::string& title,
+               const measure::Markers* markers, std::string* why);
 
 }  // namespace sweep
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frequency.h"
+#include "measure/frequency_text.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -45,7 +45,7 @@ void Progress::show(std::uint32_t done, std::uint32_t frequencyHz) {
     constexpr int kWidth = 40;
     const int filled = static_cast<int>(static_cast<std::uint64_t>(done) * kWidth / total_);
     std::fprintf(stderr, "\r[%.*s%*s] %u/%u %-14s", filled, "########################################",
-                 kWidth - filled, "", done, total_, format_frequency(frequencyHz).c_str());
+                 kWidth - filled, "", done, total_, measure::format_frequency(frequencyHz).c_str());
     std::fflush(stderr);
     shown_ = true;
 }

@@ -1,0 +1,31 @@
+// The calibration of a run of ostrel-sweep: the file whose thru is applied
+// (--calibration), or the file a standard is measured into (--standard
+// with --calibration). Both are checked before anything is measured, so
+// that no sweep is made in vain.
+#ifndef OSTREL_SWEEP_CALIBRATION_USE_H
+#define OSTREL_SWEEP_CALIBRATION_USE_H
+
+#include <string>
+
+#include "measure/calibration.h"
+#include "options.h"
+
+namespace sweep {
+
+// What a calibration must share with this run's sweep.
+measure::CalibrationSettings calibration_settings(const Options& options);
+
+// Reads the calibration to apply into *applied, or checks that the file a
+// standard goes into can take it (it is new, or a calibration of the same
+// settings). -1 to go on, or the exit code, having said why on stderr.
+int prepare_calibration(const Options& options, measure::Calibration* applied);
+
+// Stores the measured standard in its file (made, or updated through a
+// file beside it and renamed into place). False, with *why, otherwise; the
+// file is then as it was.
+bool store_measured_standard(const Options& options, const measure::Trace& trace,
+                             const std::string& date, std::string* why);
+
+}  // namespace sweep
+
+#endif
