@@ -1,6 +1,6 @@
 // libFuzzer target: random sequences of calls with random arguments on up
 // to four instruments (plus records of the caller's own, stale, null, -1,
-// made-up and wrong-magic handles), against the scriptable test device fed
+// made-up and wrong-magic handles), against a device of the target's own fed
 // random replies and random failures. Invariants are checked on every step;
 // a violation aborts, which the fuzzer reports with the input that caused it.
 //

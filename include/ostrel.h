@@ -29,20 +29,20 @@
  *
  * Handles and how many
  * --------------------
- * A handle is the address of a live record. There is no fixed limit on
- * open instruments or on records a caller constructs: memory is the only
- * limit. The records OstrelOpen makes come from storage of the library's
- * own, 256 of them in static storage and more in blocks that OstrelOpen
- * allocates when all of those are open (each twice the one before, kept for
- * later opens); when even that fails, OstrelOpen answers 103. A closed
- * handle answers -1 until a later OstrelOpen reuses its record (the
- * longest-closed first), and then reaches the new one: a closed handle is
- * not to be used again. A record a caller constructs
- * through the exported constructor joins a set of such records that grows
- * inside the constructor; should the process be out of memory just then,
- * the record is no handle and every function answers -1 for it, as for a
- * destroyed record. Checking a handle costs the same however many records
- * the process has opened and closed before.
+ * A handle is the address of a live record. There is no fixed limit on open
+ * instruments or on records a caller constructs: memory is the only limit.
+ * The records OstrelOpen makes come from storage of the library's own, 256
+ * of them in static storage and more in blocks that OstrelOpen allocates
+ * when all of those are open (each twice the one before, kept for later
+ * opens); when even that fails, OstrelOpen answers 103. A closed handle
+ * answers -1 until a later OstrelOpen reuses its record (the longest-closed
+ * first), and then reaches the new one: a closed handle is not to be used
+ * again. A record a caller constructs through the exported constructor joins
+ * a set of such records that grows inside the constructor; should the
+ * process be out of memory just then, the record is no handle and every
+ * function answers -1 for it, as for a destroyed record. Checking a handle
+ * costs the same however many records the process has opened and closed
+ * before.
  *
  * Calling convention
  * ------------------

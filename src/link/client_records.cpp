@@ -101,6 +101,7 @@ bool client_records_contains(const VNADeviceHelper* record) {
     // before whatever handed its address here: the count then shows it.
     if (g_count.load(std::memory_order_acquire) == 0) return false;
     const std::uintptr_t address = address_of(record);
+    if (address == kEmpty) return false;
     SpinLockHolder hold(g_lock);
     return table()[find(table(), g_capacity, address)] == address;
 }
