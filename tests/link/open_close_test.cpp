@@ -64,7 +64,7 @@ TEST_F(OpenCloseTest, FailedDeviceAllocationLeavesNothingAllocated) {
 TEST_F(OpenCloseTest, PoolGrowsOnlyWhenFullAndItsFailureIsAFailedOpen) {
     std::vector<VNADeviceHelper*> handles;
     long allocations = 0;
-    while (allocations != 2 && handles.size() <= 2 * ostrel::kFirstPoolSlots) {
+    while (allocations != 2 && handles.size() < 100000) {
         const long constructedBefore = constructed_test_devices();
         fail_nothrow_allocation_at(1);
         int32_t error = -1;
