@@ -206,8 +206,8 @@ TEST_F(LiveServerTest, ThreeClientsEachGetEveryPointOfTheSameSweeps) {
     for (const std::uint64_t number : common) {
         EXPECT_EQ(seen[1][number], seen[0][number]) << "sweep " << number;
         EXPECT_EQ(seen[2][number], seen[0][number]) << "sweep " << number;
-        EXPECT_EQ(seen[0][number].front().rfind("5000000,", 0), 0u);
-        EXPECT_EQ(seen[0][number].back().rfind("15000000,", 0), 0u);
+        EXPECT_EQ(seen[0][number].front().rfind("4999999,5000000,", 0), 0u);
+        EXPECT_EQ(seen[0][number].back().rfind("14999999,15000000,", 0), 0u);
     }
 }
 

@@ -78,8 +78,8 @@ std::string settings_json(const sweep::Options& options) {
            ",\"averages\":" + std::to_string(options.averages) +
            ",\"startText\":" + json_string(sweep::format_frequency(options.startHz)) +
            ",\"stopText\":" + json_string(sweep::format_frequency(options.stopHz)) +
-           ",\"magnitudeScale\":" + json_number(options.magnitudeMicrovoltsPerDb) +
-           ",\"phaseScale\":" + json_number(options.phaseMicrovoltsPerDegree) + "}";
+           ",\"magnitudeScale\":" + json_number(options.detector.magnitudeMicrovoltsPerDb) +
+           ",\"phaseScale\":" + json_number(options.detector.phaseMicrovoltsPerDegree) + "}";
 }
 
 }  // namespace live

@@ -16,8 +16,17 @@ measure::LoopSettings loop_settings(const Options& options) {
     return settings;
 }
 
+measure::FrequencyPlan plan_of(const Options& options) {
+    if (!options.frequenciesPath.empty()) return options.plan;
+    measure::FrequencyPlan plan;
+    std::string why;
+    measure::make_swept_plan(options.spacing, options.startHz, options.stopHz, options.points,
+                             options.referenceClockHz, &plan, &why);
+    return plan;
+}
+
 std::vector<measure::PlannedPoint> planned_points(const Options& options) {
-    return measure::loop_points(options.plan);
+    return measure::loop_points(plan_of(options));
 }
 
 }  // namespace sweep

@@ -15,8 +15,9 @@ import puppeteer from "puppeteer-core";
 const [livePath, sweepPath, screenshotPath] = process.argv.slice(2);
 const simulator = { OSTREL_SIM_NOISE: "0", OSTREL_SIM_TIME: "1" };
 const plan = ["--start", "5M", "--stop", "15M", "--points", "51", "--averages", "2"];
-// Clock readings, which no two runs share.
-const timingColumns = new Set(["dds_us", "start_us", "done_us"]);
+// The clock readings differ from run to run; the group delay needs a point's
+// neighbours, which a row streamed the moment its point is measured has not.
+const timingColumns = new Set(["dds_us", "start_us", "done_us", "group_delay_ns"]);
 
 function findChromium() {
   if (process.env.OSTREL_CHROMIUM) return process.env.OSTREL_CHROMIUM;
@@ -114,7 +115,9 @@ try {
     const last = window.ostrelLive.lastComplete;
     return last && last.rows.length === 51 && last.magnitude.every((v) => v !== null) ? last : null;
   }));
-  check(complete.frequency[0] === 5e6 && complete.frequency[50] === 15e6, "a full trace from 5 to 15 MHz");
+  // The frequencies the synthesisers' words make, truncated to whole hertz.
+  const near = (f, hz) => Math.abs(f - hz) <= 1;
+  check(near(complete.frequency[0], 5e6) && near(complete.frequency[50], 15e6), "a full trace from 5 to 15 MHz");
 
   // What the page draws is what the sweep tool measures for the same settings.
   const tool = table(sweepTool(plan));
@@ -137,9 +140,9 @@ try {
   await page.click("#apply");
   const narrowed = await until("a sweep to 12 MHz", () => page.evaluate(() => {
     const last = window.ostrelLive.lastComplete;
-    return last && last.frequency[last.frequency.length - 1] === 12e6 && last.rows.length === 51 ? last : null;
+    return last && Math.abs(last.frequency[last.frequency.length - 1] - 12e6) <= 1 && last.rows.length === 51 ? last : null;
   }));
-  check(narrowed.frequency[0] === 5e6 && narrowed.frequency.length === 51, "the sweep after the change spans 5 to 12 MHz");
+  check(near(narrowed.frequency[0], 5e6) && narrowed.frequency.length === 51, "the sweep after the change spans 5 to 12 MHz");
 
   // A setting that makes no sweep: the page says why, the sweep goes on.
   await page.click("#stop", { clickCount: 3 });
