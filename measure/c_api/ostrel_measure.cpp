@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "measure/csv_format.h"
 #include "measure/frequency_plan.h"
 #include "measure/markers.h"
+#include "measure/one_port_calibration.h"
+#include "measure/reflection_markers.h"
+#include "measure/reflection_readouts.h"
+#include "measure/reflection_sweep.h"
 #include "measure/rf_sweep.h"
 #include "measure/sweep_description.h"
 #include "measure/sweep_loop.h"
@@ -25,8 +30,11 @@
 struct OstrelMeasureSweep {
     measure::LoopSettings loop;
     measure::CalibrationSettings settings;  // plan, detector model, attenuation
+    bool reflection = false;
     bool hasThru = false;
     measure::CalibrationStandard thru;
+    bool hasTerms = false;
+    std::vector<measure::OnePortErrorTerms> terms;  // a reflection calibration's
     measure::Trace trace;
     std::vector<measure::PointResult> points;
 };
@@ -54,6 +62,24 @@ std::string date_or_now(const char* date) {
 
 const measure::CalibrationStandard* thru_of(const OstrelMeasureSweep* sweep) {
     return sweep->hasThru ? &sweep->thru : nullptr;
+}
+
+// S11 at every measured point of a reflection sweep (corrected when a
+// calibration is applied); none for a transmission sweep.
+std::vector<measure::Complex> s11_of(const OstrelMeasureSweep* sweep) {
+    std::vector<measure::Complex> s11;
+    if (!sweep->reflection) return s11;
+    s11.reserve(sweep->points.size());
+    for (std::size_t i = 0; i < sweep->points.size(); ++i) {
+        s11.push_back(measure::reflection_at(sweep->trace, i,
+                                             sweep->hasTerms ? &sweep->terms : nullptr));
+    }
+    return s11;
+}
+
+measure::ReflectionMarkers reflection_markers_of(const OstrelMeasureSweep* sweep) {
+    const std::vector<double> hertz(sweep->trace.frequencyHz.begin(), sweep->trace.frequencyHz.end());
+    return measure::find_reflection_markers(hertz, s11_of(sweep));
 }
 
 measure::Markers markers_of(const OstrelMeasureSweep* sweep) {
@@ -107,6 +133,7 @@ void ostrel_measure_default_settings(OstrelMeasureSettings* settings) {
     settings->phaseMicrovoltsPerDegree = model.phaseMicrovoltsPerDegree;
     settings->phaseMicrovoltsAt0Degrees = model.phaseMicrovoltsAt0Degrees;
     settings->attenuationStepDb = model.attenuationStepDb;
+    settings->reflection = 0;
 }
 
 uint32_t ostrel_measure_nearest_tuning_word(uint32_t referenceClockHz, uint32_t hertz) {
@@ -144,6 +171,7 @@ OstrelMeasureSweep* ostrel_measure_create(const OstrelMeasureSettings* settings,
         sweep->loop.averages = settings->averages;
         sweep->loop.timeoutMilliseconds = settings->timeoutMilliseconds;
         sweep->loop.retries = settings->retries;
+        sweep->reflection = settings->reflection != 0;
         sweep->settings.detector = model_of(settings);
         const measure::DetectorModel& model = sweep->settings.detector;
         sweep->settings.attenuationCode = settings->attenuation;
@@ -225,6 +253,15 @@ int32_t ostrel_measure_set_calibration(OstrelMeasureSweep* sweep, const char* te
         }
         reason = measure::first_difference(calibration.settings, sweep->settings);
         if (!reason.empty()) return refuse(why, whySize, reason);
+        if (sweep->reflection) {
+            std::vector<measure::OnePortErrorTerms> terms;
+            if (!measure::reflection_terms(calibration, &terms, &reason)) {
+                return refuse(why, whySize, reason);
+            }
+            sweep->terms = std::move(terms);
+            sweep->hasTerms = true;
+            return 0;
+        }
         const measure::CalibrationStandard* thru = measure::find_standard(calibration, "thru");
         if (thru == nullptr) return refuse(why, whySize, "the calibration holds no thru");
         sweep->thru = *thru;
@@ -252,7 +289,8 @@ int32_t ostrel_measure_run(OstrelMeasureSweep* sweep, VNADeviceHelper* instrumen
             [&](const measure::PointResult& point) {
                 measure::add_loop_point(&sweep->trace, sweep->settings.plan, point,
                                         sweep->loop.selector, sweep->settings.detector,
-                                        sweep->settings.attenuationCode, thru_of(sweep));
+                                        sweep->settings.attenuationCode,
+                                        sweep->reflection ? nullptr : thru_of(sweep));
                 sweep->points.push_back(point);
                 return onPoint == nullptr || onPoint(context, point.index) != 0;
             },
@@ -283,6 +321,8 @@ int32_t ostrel_measure_run(OstrelMeasureSweep* sweep, VNADeviceHelper* instrumen
 
 void ostrel_measure_columns(const OstrelMeasureSweep* sweep, const OstrelMeasureColumns* columns) {
     const measure::Trace& trace = sweep->trace;
+    const std::vector<measure::Complex> s11 = s11_of(sweep);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     for (std::size_t i = 0; i < sweep->points.size(); ++i) {
         const measure::PointResult& point = sweep->points[i];
         put(columns->plannedHz, i, trace.plannedHz[i]);
@@ -306,11 +346,21 @@ void ostrel_measure_columns(const OstrelMeasureSweep* sweep, const OstrelMeasure
         put(columns->startStamp, i, point.startStamp);
         put(columns->doneStamp, i, point.doneStamp);
         put(columns->attempts, i, point.attempts);
+        const measure::Complex reflection = sweep->reflection ? s11[i] : measure::Complex{nan, nan};
+        const measure::ReflectionReadout readout = measure::reflection_readout(reflection);
+        put(columns->s11Real, i, reflection.real());
+        put(columns->s11Imag, i, reflection.imag());
+        put(columns->s11Db, i, readout.s11Db);
+        put(columns->s11Deg, i, readout.s11Degrees);
+        put(columns->returnLossDb, i, readout.returnLossDb);
+        put(columns->vswr, i, readout.vswr);
+        put(columns->resistanceOhm, i, readout.resistanceOhm);
+        put(columns->reactanceOhm, i, readout.reactanceOhm);
     }
 }
 
 int32_t ostrel_measure_is_calibrated(const OstrelMeasureSweep* sweep) {
-    return sweep->trace.calibrated ? 1 : 0;
+    return (sweep->reflection ? sweep->hasTerms : sweep->trace.calibrated) ? 1 : 0;
 }
 
 void ostrel_measure_markers(const OstrelMeasureSweep* sweep, OstrelMeasureMarkers* markers) {
@@ -328,11 +378,40 @@ void ostrel_measure_markers(const OstrelMeasureSweep* sweep, OstrelMeasureMarker
     markers->minimum = marker_record(found.minimum);
 }
 
+void ostrel_measure_reflection_markers(const OstrelMeasureSweep* sweep,
+                                       OstrelMeasureReflectionMarkers* markers) {
+    *markers = OstrelMeasureReflectionMarkers{};
+    try {
+        const measure::ReflectionMarkers found = reflection_markers_of(sweep);
+        markers->minimumFound = found.minimumFound ? 1 : 0;
+        markers->minimumHz = found.minimumHz;
+        markers->minimumDb = found.minimumDb;
+        markers->returnLossDb = found.returnLossDb;
+        markers->vswr = found.vswr;
+        markers->spanFound = found.spanFound ? 1 : 0;
+        markers->spanLowHz = found.spanLowHz;
+        markers->spanHighHz = found.spanHighHz;
+        markers->lowEdgeOpen = found.lowEdgeOpen ? 1 : 0;
+        markers->highEdgeOpen = found.highEdgeOpen ? 1 : 0;
+    } catch (const std::exception&) {
+        // Out of memory: no marker found.
+    }
+}
+
 char* ostrel_measure_csv_text(const OstrelMeasureSweep* sweep) {
     try {
-        std::string text = measure::csv_header(sweep->loop.selector);
+        const int selector = sweep->loop.selector;
+        if (sweep->reflection) {
+            const std::vector<measure::Complex> s11 = s11_of(sweep);
+            std::string text = measure::reflection_csv_header(selector);
+            for (const measure::PointResult& point : sweep->points) {
+                text += measure::reflection_csv_row(selector, point, sweep->trace, s11[point.index]);
+            }
+            return copy_text(text);
+        }
+        std::string text = measure::csv_header(selector);
         for (const measure::PointResult& point : sweep->points) {
-            text += measure::csv_row(sweep->loop.selector, point, sweep->trace);
+            text += measure::csv_row(selector, point, sweep->trace);
         }
         return copy_text(text);
     } catch (const std::exception&) {
@@ -347,9 +426,12 @@ char* ostrel_measure_touchstone_text(const OstrelMeasureSweep* sweep, int32_t fo
             format == OSTREL_MEASURE_TOUCHSTONE_MA   ? measure::TouchstoneFormat::Ma
             : format == OSTREL_MEASURE_TOUCHSTONE_RI ? measure::TouchstoneFormat::Ri
                                                      : measure::TouchstoneFormat::Db;
-        return copy_text(measure::touchstone_text(
-            sweep->trace, chosen,
-            measure::describe_sweep(sweep->settings, thru_of(sweep), date_or_now(date))));
+        const std::vector<std::string> comments =
+            measure::describe_sweep(sweep->settings, thru_of(sweep), date_or_now(date));
+        if (sweep->reflection) {
+            return copy_text(measure::touchstone_s1p_text(sweep->trace, s11_of(sweep), chosen, comments));
+        }
+        return copy_text(measure::touchstone_text(sweep->trace, chosen, comments));
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -357,6 +439,9 @@ char* ostrel_measure_touchstone_text(const OstrelMeasureSweep* sweep, int32_t fo
 
 char* ostrel_measure_markers_text(const OstrelMeasureSweep* sweep) {
     try {
+        if (sweep->reflection) {
+            return copy_text(measure::describe_reflection_markers(reflection_markers_of(sweep)));
+        }
         return copy_text(measure::format_markers(markers_of(sweep)));
     } catch (const std::exception&) {
         return nullptr;
@@ -371,24 +456,25 @@ char* ostrel_measure_calibration_text(const OstrelMeasureSweep* sweep, const cha
             refuse(why, whySize, "a calibration needs every point of the plan measured");
             return nullptr;
         }
-        if (sweep->trace.calibrated) {
+        if (sweep->trace.calibrated || sweep->hasTerms) {
             refuse(why, whySize, "a standard must be measured without a calibration applied");
             return nullptr;
         }
-        const std::string when = date_or_now(date);
-        measure::Calibration calibration;
-        std::string reason;
-        const bool update = existing != nullptr &&
-                            measure::parse_calibration(existing, &calibration, &reason) &&
-                            measure::first_difference(calibration.settings, sweep->settings).empty();
-        if (!update) {
-            calibration = measure::Calibration{};
-            calibration.settings = sweep->settings;
+        if (measure::is_reflection_standard(name) != sweep->reflection) {
+            refuse(why, whySize, sweep->reflection
+                                     ? "a reflection sweep measures the open, short or load"
+                                     : "a transmission sweep measures the thru");
+            return nullptr;
         }
-        calibration.updatedAt = when;
-        measure::store_standard(&calibration,
-                                measure::standard_from_trace(name, when, sweep->trace));
-        return copy_text(measure::format_calibration(calibration));
+        const std::string when = date_or_now(date);
+        std::string text, reason;
+        if (!measure::calibration_with_standard(
+                existing != nullptr ? existing : "", sweep->settings,
+                measure::standard_from_trace(name, when, sweep->trace), when, &text, &reason)) {
+            refuse(why, whySize, reason);
+            return nullptr;
+        }
+        return copy_text(text);
     } catch (const std::exception& error) {
         refuse(why, whySize, error.what());
         return nullptr;

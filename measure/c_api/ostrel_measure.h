@@ -5,8 +5,9 @@
  * the layer's own code (the headers in measure/), the same code the sweep tool runs, so
  * the two give the same numbers for the same sweep.
  *
- * A sweep object holds one sweep's plan and settings, an optional thru
- * calibration, and what has been measured:
+ * A sweep object holds one sweep's plan and settings, an optional
+ * calibration (a thru for a transmission sweep; an open, a short and a load
+ * for a reflection sweep), and what has been measured:
  *
  *   ostrel_measure_create       plan and settings (refused with a reason)
  *   ostrel_measure_set_calibration  a calibration file's text to apply
@@ -75,6 +76,7 @@ typedef struct OstrelMeasureSettings {
     double phaseMicrovoltsPerDegree;
     double phaseMicrovoltsAt0Degrees;
     double attenuationStepDb;
+    int32_t reflection; /* 1: the detectors read S11 through the bridge */
 } OstrelMeasureSettings;
 
 /* Where the caller wants the measured points: each pointer (null to skip)
@@ -101,6 +103,16 @@ typedef struct OstrelMeasureColumns {
     uint32_t* startStamp;
     uint32_t* doneStamp;
     uint32_t* attempts;
+    /* A reflection sweep's S11 (corrected when a calibration is applied)
+     * and its readouts; NaN in a transmission sweep. */
+    double* s11Real;
+    double* s11Imag;
+    double* s11Db;
+    double* s11Deg;
+    double* returnLossDb;
+    double* vswr;
+    double* resistanceOhm;
+    double* reactanceOhm;
 } OstrelMeasureColumns;
 
 /* Why a sweep stopped early. */
@@ -132,6 +144,21 @@ typedef struct OstrelMeasureMarkers {
     double loadedQ;
     OstrelMeasureMarker minimum;
 } OstrelMeasureMarkers;
+
+/* The markers of a reflection sweep's S11: its minimum, and the span around
+ * it where the VSWR stays below 2 (an open edge: the sweep ends there). */
+typedef struct OstrelMeasureReflectionMarkers {
+    int32_t minimumFound;
+    double minimumHz;
+    double minimumDb;
+    double returnLossDb;
+    double vswr;
+    int32_t spanFound;
+    double spanLowHz;
+    double spanHighHz;
+    int32_t lowEdgeOpen;
+    int32_t highEdgeOpen;
+} OstrelMeasureReflectionMarkers;
 
 /* Answers OSTREL_MEASURE_API_VERSION. */
 OSTREL_MEASURE_API int32_t ostrel_measure_api_version(void);
@@ -175,9 +202,10 @@ OSTREL_MEASURE_API uint32_t ostrel_measure_measured_count(const OstrelMeasureSwe
 OSTREL_MEASURE_API void ostrel_measure_plan(const OstrelMeasureSweep* sweep, uint32_t* plannedHz,
                                             uint32_t* tuningWords, uint32_t* frequencyHz);
 
-/* Applies the thru of a calibration file's text to the sweeps run from now
- * on; refused with the first difference between the calibration's
- * settings and the sweep's, or when it holds no thru. */
+/* Applies a calibration file's text to the sweeps run from now on: its thru
+ * to a transmission sweep, the error terms of its open, short and load to a
+ * reflection sweep. Refused with the first difference between the
+ * calibration's settings and the sweep's, or when it lacks the standards. */
 OSTREL_MEASURE_API int32_t ostrel_measure_set_calibration(OstrelMeasureSweep* sweep,
                                                           const char* text, char* why,
                                                           size_t whySize);
@@ -203,19 +231,25 @@ OSTREL_MEASURE_API void ostrel_measure_columns(const OstrelMeasureSweep* sweep,
 /* 1 when the measured points are calibrated. */
 OSTREL_MEASURE_API int32_t ostrel_measure_is_calibrated(const OstrelMeasureSweep* sweep);
 
-/* The markers of the measured points. */
+/* The markers of the measured points: of |S21| for a transmission sweep,
+ * of S11 for a reflection sweep. */
 OSTREL_MEASURE_API void ostrel_measure_markers(const OstrelMeasureSweep* sweep,
                                                OstrelMeasureMarkers* markers);
+OSTREL_MEASURE_API void ostrel_measure_reflection_markers(const OstrelMeasureSweep* sweep,
+                                                          OstrelMeasureReflectionMarkers* markers);
 
 /* Texts, as the sweep tool writes them; null when memory ran out.
  *   csv         header and one row a measured point
- *   touchstone  the Touchstone file in `format`; `date` (UTC, e.g.
+ *   touchstone  the Touchstone file in `format` (.s2p; .s1p for a
+ *               reflection sweep); `date` (UTC, e.g.
  *               "2026-12-18T17:40:00Z") goes into its head, null: now
  *   markers     one marker a line, with the reason for any not found
  *   calibration the calibration file that stores the measured points as
- *               the standard `name` ("thru"): `existing` (the file's text,
- *               may be null) updated when its settings are the sweep's,
- *               otherwise a new one; null with why when it cannot be. */
+ *               the standard `name` ("thru", or for a reflection sweep
+ *               "open", "short", "load"): `existing` (the file's text,
+ *               may be null for a new file) with the standard stored in
+ *               it; null with why when it is not a calibration or was made
+ *               with other settings (its first difference named). */
 OSTREL_MEASURE_API char* ostrel_measure_csv_text(const OstrelMeasureSweep* sweep);
 OSTREL_MEASURE_API char* ostrel_measure_touchstone_text(const OstrelMeasureSweep* sweep,
                                                         int32_t format, const char* date);

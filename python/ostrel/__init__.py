@@ -16,15 +16,17 @@ from .errors import (BadHandleError, BadMappingError, BadSelectorError, DeviceEr
 from ._measure import LayerError
 from .instrument import AdcReading, DetectorModel, Instrument, Reading
 from .lowlevel import Result
-from .sweep import COLUMN_NAMES, Marker, Markers, SweepResult
+from .sweep import (COLUMN_NAMES, REFLECTION_COLUMN_NAMES, Marker, Markers, ReflectionMarkers,
+                    SweepResult)
 
 __version__ = "3.0.1"
 
 __all__ = [
     "AdcReading", "BadHandleError", "BadMappingError", "BadSelectorError", "COLUMN_NAMES",
     "DetectorModel", "DeviceError", "Instrument", "LayerError", "Marker", "Markers",
-    "NotOpenedError", "NotReadyError", "OstrelError", "Reading", "Result", "SweepInterrupted",
-    "SweepResult", "library_version", "lowlevel",
+    "NotOpenedError", "NotReadyError", "OstrelError", "REFLECTION_COLUMN_NAMES", "Reading",
+    "ReflectionMarkers", "Result", "SweepInterrupted", "SweepResult", "library_version",
+    "lowlevel",
 ]
 
 

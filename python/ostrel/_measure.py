@@ -38,6 +38,7 @@ class Settings(Structure):
         ("phaseMicrovoltsPerDegree", c_double),
         ("phaseMicrovoltsAt0Degrees", c_double),
         ("attenuationStepDb", c_double),
+        ("reflection", c_int32),
     ]
 
 
@@ -65,6 +66,14 @@ COLUMNS = [
     ("startStamp", c_uint32, "start_us"),
     ("doneStamp", c_uint32, "done_us"),
     ("attempts", c_uint32, "attempts"),
+    ("s11Real", c_double, "s11_real"),
+    ("s11Imag", c_double, "s11_imag"),
+    ("s11Db", c_double, "s11_db"),
+    ("s11Deg", c_double, "s11_deg"),
+    ("returnLossDb", c_double, "return_loss_db"),
+    ("vswr", c_double, "vswr"),
+    ("resistanceOhm", c_double, "z_re_ohm"),
+    ("reactanceOhm", c_double, "z_im_ohm"),
 ]
 
 
@@ -101,6 +110,21 @@ class Markers(Structure):
     ]
 
 
+class ReflectionMarkers(Structure):
+    _fields_ = [
+        ("minimumFound", c_int32),
+        ("minimumHz", c_double),
+        ("minimumDb", c_double),
+        ("returnLossDb", c_double),
+        ("vswr", c_double),
+        ("spanFound", c_int32),
+        ("spanLowHz", c_double),
+        ("spanHighHz", c_double),
+        ("lowEdgeOpen", c_int32),
+        ("highEdgeOpen", c_int32),
+    ]
+
+
 PointCallback = CFUNCTYPE(c_int32, c_void_p, c_uint32)
 
 _SWEEP = c_void_p
@@ -126,6 +150,7 @@ PROTOTYPES = {
     "ostrel_measure_columns": (None, [_SWEEP, POINTER(Columns)]),
     "ostrel_measure_is_calibrated": (c_int32, [_SWEEP]),
     "ostrel_measure_markers": (None, [_SWEEP, POINTER(Markers)]),
+    "ostrel_measure_reflection_markers": (None, [_SWEEP, POINTER(ReflectionMarkers)]),
     "ostrel_measure_csv_text": (c_void_p, [_SWEEP]),
     "ostrel_measure_touchstone_text": (c_void_p, [_SWEEP, c_int32, c_char_p]),
     "ostrel_measure_markers_text": (c_void_p, [_SWEEP]),
@@ -266,6 +291,11 @@ class Sweep:
     def markers(self) -> Markers:
         markers = Markers()
         self._lib.ostrel_measure_markers(self._pointer, ctypes.byref(markers))
+        return markers
+
+    def reflection_markers(self) -> ReflectionMarkers:
+        markers = ReflectionMarkers()
+        self._lib.ostrel_measure_reflection_markers(self._pointer, ctypes.byref(markers))
         return markers
 
     def markers_text(self) -> str:

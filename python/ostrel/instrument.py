@@ -243,7 +243,7 @@ class Instrument:
               averages: int = 1, calibration: Optional[Union[str, "os.PathLike[str]"]] = None,
               retries: int = 2, progress: Optional[Callable[[int, int], object]] = None, *,
               settle_us: int = 1000, timeout_ms: int = 1000,
-              selector: int = ll.ADC_BOTH) -> "SweepResult":
+              selector: int = ll.ADC_BOTH, reflection: bool = False) -> "SweepResult":
         """Measures S21 over a plan, as the sweep tool does, and returns the
         points as NumPy arrays (see SweepResult).
 
@@ -272,6 +272,7 @@ class Instrument:
         settings.settleMicroseconds = _whole(settle_us, "settle_us", 0)
         settings.timeoutMilliseconds = _whole(timeout_ms, "timeout_ms", 1)
         settings.selector = int(selector)
+        settings.reflection = 1 if reflection else 0
         listed = None
         if frequencies is not None:
             if isinstance(frequencies, (str, os.PathLike)):

@@ -23,13 +23,21 @@ from .errors import SweepInterrupted, error_for
 
 PathLike = Union[str, "os.PathLike[str]"]
 
+_RAW_COLUMNS = ("adc1_word", "adc1_counts", "adc1_uv", "adc1_range", "adc2_word",
+                "adc2_counts", "adc2_uv", "adc2_range", "dds_us", "start_us", "done_us",
+                "attempts")
+
 #: The columns of a result, by their names in the sweep tool's CSV (the
 #: adc1 columns are the magnitude detector's, adc2 the phase detector's;
 #: `s21` is the complex ratio, `attempts` how often a point was measured).
 COLUMN_NAMES = ("frequency_hz", "planned_hz", "tuning_word", "s21", "s21_db", "s21_deg",
-                "group_delay_ns", "adc1_word", "adc1_counts", "adc1_uv", "adc1_range",
-                "adc2_word", "adc2_counts", "adc2_uv", "adc2_range", "dds_us", "start_us",
-                "done_us", "attempts")
+                "group_delay_ns") + _RAW_COLUMNS
+
+#: The columns of a reflection sweep's result: S11 (complex, corrected when
+#: calibrated) and its readouts in place of the S21 columns.
+REFLECTION_COLUMN_NAMES = ("frequency_hz", "planned_hz", "tuning_word", "s11", "s11_db",
+                           "s11_deg", "return_loss_db", "vswr", "z_re_ohm",
+                           "z_im_ohm") + _RAW_COLUMNS
 
 
 @dataclass(frozen=True)
@@ -53,6 +61,27 @@ class Markers:
     centre_hz: float
     loaded_q: float
     minimum: Marker
+    text: str
+
+    def __str__(self) -> str:
+        return self.text
+
+
+@dataclass(frozen=True)
+class ReflectionMarkers:
+    """The markers of a reflection sweep, as the sweep tool prints them
+    (`text`): the least |S11| and the span around it where the VSWR stays
+    below 2; an open edge is where the sweep (or the measured part of it)
+    ends, so the span may go on beyond it. NaN where not found."""
+
+    minimum_hz: float
+    minimum_db: float
+    return_loss_db: float
+    vswr: float
+    span_low_hz: float
+    span_high_hz: float
+    low_edge_open: bool
+    high_edge_open: bool
     text: str
 
     def __str__(self) -> str:
@@ -89,7 +118,8 @@ class SweepResult:
     """A measured sweep (or the part measured before it stopped).
 
     The columns are NumPy arrays of one element a measured point, by the
-    sweep tool's column names: ``result.s21_db``, ``result["s21_db"]``. A
+    sweep tool's column names: ``result.s21_db``, ``result["s21_db"]``
+    (COLUMN_NAMES; REFLECTION_COLUMN_NAMES for a reflection sweep). A
     value that could not be measured (a detector out of its range) is NaN,
     and the range flags say why. ``complete`` is False for a sweep that
     stopped early.
@@ -97,17 +127,20 @@ class SweepResult:
 
     def __init__(self, sweep: "_measure.Sweep") -> None:
         self._sweep = sweep
+        self.reflection = bool(sweep.settings.reflection)
         arrays = sweep.columns()
-        real, imag = arrays.pop("s21_real"), arrays.pop("s21_imag")
-        arrays["s21"] = real + 1j * imag
-        self._columns: Dict[str, np.ndarray] = {name: arrays[name] for name in COLUMN_NAMES}
+        arrays["s21"] = arrays.pop("s21_real") + 1j * arrays.pop("s21_imag")
+        arrays["s11"] = arrays.pop("s11_real") + 1j * arrays.pop("s11_imag")
+        self._names = REFLECTION_COLUMN_NAMES if self.reflection else COLUMN_NAMES
+        self._columns: Dict[str, np.ndarray] = {name: arrays[name] for name in self._names}
         for array in self._columns.values():
             array.flags.writeable = False
         self.planned_points = sweep.point_count
         self.calibrated = sweep.calibrated
         self.selector = sweep.settings.selector
 
-    # The columns, as attributes for the type checker's sake.
+    # The columns, as attributes for the type checker's sake (a reflection
+    # sweep has s11 and its readouts in place of the S21 columns).
     frequency_hz: np.ndarray
     planned_hz: np.ndarray
     tuning_word: np.ndarray
@@ -127,6 +160,13 @@ class SweepResult:
     start_us: np.ndarray
     done_us: np.ndarray
     attempts: np.ndarray
+    s11: np.ndarray
+    s11_db: np.ndarray
+    s11_deg: np.ndarray
+    return_loss_db: np.ndarray
+    vswr: np.ndarray
+    z_re_ohm: np.ndarray
+    z_im_ohm: np.ndarray
 
     def __getattr__(self, name: str) -> np.ndarray:
         columns = self.__dict__.get("_columns", {})
@@ -141,10 +181,10 @@ class SweepResult:
         return len(self._columns["frequency_hz"])
 
     def __iter__(self) -> Iterator[str]:
-        return iter(COLUMN_NAMES)
+        return iter(self._names)
 
     def keys(self):
-        return COLUMN_NAMES
+        return self._names
 
     @property
     def complete(self) -> bool:
@@ -157,13 +197,29 @@ class SweepResult:
 
     def __repr__(self) -> str:
         state = "calibrated" if self.calibrated else "uncalibrated"
-        return f"<ostrel.SweepResult {len(self)} of {self.planned_points} points, {state}>"
+        kind = "reflection" if self.reflection else "transmission"
+        return (f"<ostrel.SweepResult {kind}, {len(self)} of {self.planned_points} points, "
+                f"{state}>")
 
     # ---- readouts and files ---------------------------------------------------
 
-    def markers(self) -> Markers:
+    def markers(self) -> Union[Markers, ReflectionMarkers]:
         """The peak, the -3 dB points, bandwidth, centre, loaded Q and the
-        minimum of |S21|, as the sweep tool finds them."""
+        minimum of |S21|, as the sweep tool finds them; for a reflection
+        sweep the ReflectionMarkers of S11."""
+        if self.reflection:
+            found = self._sweep.reflection_markers()
+            nan = np.nan
+            low = found.spanLowHz if found.spanFound else nan
+            high = found.spanHighHz if found.spanFound else nan
+            minimum = found.minimumFound
+            return ReflectionMarkers(
+                minimum_hz=found.minimumHz if minimum else nan,
+                minimum_db=found.minimumDb if minimum else nan,
+                return_loss_db=found.returnLossDb if minimum else nan,
+                vswr=found.vswr if minimum else nan, span_low_hz=low, span_high_hz=high,
+                low_edge_open=bool(found.lowEdgeOpen), high_edge_open=bool(found.highEdgeOpen),
+                text=self._sweep.markers_text())
         record = self._sweep.markers()
         band = bool(record.bandFound)
         return Markers(
@@ -188,16 +244,19 @@ class SweepResult:
 
     def to_touchstone(self, path: PathLike, format: str = "db",
                       date: Optional[str] = None) -> None:
-        """Writes a Touchstone 1.1 file (`format` db, ma or ri), atomically.
-        `date` (UTC, "2026-12-18T17:40:00Z") goes into its head; default now."""
+        """Writes a Touchstone 1.1 file (`format` db, ma or ri), atomically:
+        two-port (.s2p) for a transmission sweep, one-port (.s1p) for a
+        reflection sweep. `date` (UTC, "2026-12-18T17:40:00Z") goes into its
+        head; default now."""
         _write_atomically(path, self.touchstone_text(format, date))
 
     def save_calibration(self, path: PathLike, standard: str = "thru",
                          date: Optional[str] = None) -> None:
         """Stores this (uncalibrated, whole) sweep as the calibration
-        standard `standard` in the sweep tool's calibration file at `path`:
-        updated when it was made with the same settings, otherwise created
-        anew; written atomically."""
+        standard `standard` ("thru"; "open", "short" or "load" for a
+        reflection sweep) in the sweep tool's calibration file at `path`,
+        created or updated atomically. A file made with other settings is
+        refused (LayerError naming the first difference) and left as it is."""
         existing = None
         try:
             with open(path, encoding="utf-8") as stream:

@@ -27,7 +27,8 @@ def test_records_have_the_c_layout(tmp_path):
                "OstrelMeasureColumns": _measure.Columns,
                "OstrelMeasureFailure": _measure.Failure,
                "OstrelMeasureMarker": _measure.Marker,
-               "OstrelMeasureMarkers": _measure.Markers}
+               "OstrelMeasureMarkers": _measure.Markers,
+               "OstrelMeasureReflectionMarkers": _measure.ReflectionMarkers}
     layout = c_layout(tmp_path, "ostrel_measure.h",
                       {name: [field for field, *_ in record._fields_]
                        for name, record in records.items()})

@@ -138,6 +138,18 @@ def test_the_instrument_refuses_calls_from_inside_its_sweep(vna, call):
     assert vna.is_open and len(vna.sweep(5e6, 15e6, 5)) == 5
 
 
+def test_a_calibration_file_of_other_settings_is_left_as_it_is(vna, tmp_path):
+    calibration = tmp_path / "thru.cal"
+    vna.sweep(5e6, 15e6, 11).save_calibration(calibration)
+    before = calibration.read_bytes()
+    with pytest.raises(ostrel.LayerError, match="points"):
+        vna.sweep(5e6, 15e6, 21).save_calibration(calibration)
+    assert calibration.read_bytes() == before
+    with pytest.raises(ostrel.LayerError, match="without a calibration"):
+        vna.sweep(5e6, 15e6, 11, calibration=calibration).save_calibration(calibration)
+    assert vna.sweep(5e6, 15e6, 11, calibration=calibration).calibrated
+
+
 def test_read_speaks_rf(vna):
     vna.reset()
     vna.set_attenuation(2)

@@ -1,0 +1,56 @@
+"""Reflection sweeps: S11 through the simulator's bridge, corrected by an
+open, short and load calibration made from Python."""
+
+import numpy as np
+import pytest
+
+import ostrel
+
+BAND = {"start": 5e6, "stop": 25e6, "points": 41, "reflection": True}
+
+
+@pytest.fixture
+def reflection_path(simulator):
+    simulator(PATH="reflection", NOISE=0)
+    return simulator
+
+
+def sweep(**arguments):
+    with ostrel.Instrument() as vna:
+        return vna.sweep(**arguments)
+
+
+def test_open_short_load_calibration_gives_the_device_s11(reflection_path, tmp_path):
+    calibration = tmp_path / "reflection.cal"
+    for standard in ("open", "short", "load"):
+        reflection_path(DUT=standard)
+        measured = sweep(**BAND)
+        assert not measured.calibrated
+        measured.save_calibration(calibration, standard=standard)
+
+    # 100 ohm against 50 ohm reflects 1/3 at every frequency.
+    reflection_path(DUT="resistor", DUT_R=100)
+    raw = sweep(**BAND)
+    corrected = sweep(**BAND, calibration=calibration)
+    assert list(corrected.keys()) == list(ostrel.REFLECTION_COLUMN_NAMES)
+    assert corrected.calibrated and corrected.reflection
+    np.testing.assert_allclose(corrected.s11, 1 / 3, atol=2e-3)
+    np.testing.assert_allclose(corrected.z_re_ohm, 100, atol=1)
+    np.testing.assert_allclose(corrected.vswr, 2, atol=0.02)
+    # The bridge's error box is what the calibration took out.
+    assert np.max(np.abs(raw.s11 - 1 / 3)) > 0.05
+
+    text = corrected.touchstone_text()
+    assert "# HZ S DB R 50" in text and len(text.splitlines()[-1].split()) == 3  # one-port
+    assert corrected.csv_text().startswith("frequency_hz,planned_hz,tuning_word,s11_db,")
+    assert isinstance(corrected.markers(), ostrel.ReflectionMarkers)
+
+
+def test_a_transmission_standard_is_not_a_reflection_one(reflection_path, tmp_path):
+    reflection_path(DUT="open")
+    with pytest.raises(ostrel.LayerError, match="open, short or load"):
+        sweep(**BAND).save_calibration(tmp_path / "x.cal", standard="thru")
+    reflection_path(DUT="short")
+    sweep(**BAND).save_calibration(tmp_path / "x.cal", standard="short")
+    with pytest.raises(ostrel.LayerError, match="the open"):
+        sweep(**BAND, calibration=tmp_path / "x.cal")
