@@ -30,9 +30,6 @@ def tool(simulator, monkeypatch):
     if not path.exists():
         pytest.skip(f"no sweep tool at {path} (set OSTREL_SWEEP_TOOL)")
     monkeypatch.setenv("SOURCE_DATE_EPOCH", DATE_EPOCH)
-    help_text = subprocess.run([str(path), "--help"], capture_output=True, text=True).stdout
-    if "--touchstone" not in help_text:
-        pytest.skip("the sweep tool does not measure in RF terms yet")
 
     def run(*arguments):
         done = subprocess.run([str(path), *map(str, arguments)], capture_output=True, text=True)
