@@ -136,10 +136,6 @@ void ostrel_measure_default_settings(OstrelMeasureSettings* settings) {
     settings->reflection = 0;
 }
 
-uint32_t ostrel_measure_nearest_tuning_word(uint32_t referenceClockHz, uint32_t hertz) {
-    return measure::nearest_tuning_word(referenceClockHz, hertz);
-}
-
 void ostrel_measure_convert(const OstrelMeasureSettings* settings, int32_t magnitudeMicrovolts,
                             int32_t magnitudeRange, int32_t phaseMicrovolts, int32_t phaseRange,
                             double* db, double* degrees) {

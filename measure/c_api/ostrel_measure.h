@@ -166,10 +166,6 @@ OSTREL_MEASURE_API int32_t ostrel_measure_api_version(void);
 /* The sweep tool's defaults. */
 OSTREL_MEASURE_API void ostrel_measure_default_settings(OstrelMeasureSettings* settings);
 
-/* The tuning word nearest `hertz`, as the plans round to. */
-OSTREL_MEASURE_API uint32_t ostrel_measure_nearest_tuning_word(uint32_t referenceClockHz,
-                                                               uint32_t hertz);
-
 /* One reading in RF terms by the settings' detector model and attenuation:
  * |S21| in dB and its phase in degrees, NaN for a reading out of range. */
 OSTREL_MEASURE_API void ostrel_measure_convert(const OstrelMeasureSettings* settings,

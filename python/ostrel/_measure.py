@@ -133,7 +133,6 @@ _WHY = c_char_p
 PROTOTYPES = {
     "ostrel_measure_api_version": (c_int32, []),
     "ostrel_measure_default_settings": (None, [POINTER(Settings)]),
-    "ostrel_measure_nearest_tuning_word": (c_uint32, [c_uint32, c_uint32]),
     "ostrel_measure_convert": (None, [POINTER(Settings), c_int32, c_int32, c_int32, c_int32,
                                       _f64p, _f64p]),
     "ostrel_measure_create": (_SWEEP, [POINTER(Settings), c_int32, c_uint32, c_uint32, c_uint32,

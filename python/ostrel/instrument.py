@@ -46,14 +46,15 @@ class Reading:
 class DetectorModel:
     """What the detectors' microvolts mean: |S21| dB = (uV - at 0 dB) / per dB
     + attenuation step * attenuation code; degrees = (uV - at 0 degrees) /
-    per degree. The defaults are the sweep tool's (the simulated
-    instrument's detectors)."""
+    per degree. A value left at None is the measurement layer's default,
+    the sweep tool's (the simulated instrument's detectors: -20000 uV per
+    dB and -5000 uV per degree, both through 0, 10 dB an attenuator step)."""
 
-    magnitude_uv_per_db: float = -20000.0
-    magnitude_uv_at_0_db: float = 0.0
-    phase_uv_per_degree: float = -5000.0
-    phase_uv_at_0_degrees: float = 0.0
-    attenuation_step_db: float = 10.0
+    magnitude_uv_per_db: Optional[float] = None
+    magnitude_uv_at_0_db: Optional[float] = None
+    phase_uv_per_degree: Optional[float] = None
+    phase_uv_at_0_degrees: Optional[float] = None
+    attenuation_step_db: Optional[float] = None
 
 
 def _decode(word: int) -> AdcReading:
@@ -305,11 +306,13 @@ class Instrument:
         settings.speedCode = self._speed
         settings.attenuation = self._attenuation
         model = self.detector
-        settings.magnitudeMicrovoltsPerDb = model.magnitude_uv_per_db
-        settings.magnitudeMicrovoltsAt0Db = model.magnitude_uv_at_0_db
-        settings.phaseMicrovoltsPerDegree = model.phase_uv_per_degree
-        settings.phaseMicrovoltsAt0Degrees = model.phase_uv_at_0_degrees
-        settings.attenuationStepDb = model.attenuation_step_db
+        for field, value in (("magnitudeMicrovoltsPerDb", model.magnitude_uv_per_db),
+                             ("magnitudeMicrovoltsAt0Db", model.magnitude_uv_at_0_db),
+                             ("phaseMicrovoltsPerDegree", model.phase_uv_per_degree),
+                             ("phaseMicrovoltsAt0Degrees", model.phase_uv_at_0_degrees),
+                             ("attenuationStepDb", model.attenuation_step_db)):
+            if value is not None:
+                setattr(settings, field, float(value))
         return settings
 
 

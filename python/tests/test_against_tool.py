@@ -63,6 +63,11 @@ def python_sweep(setup=None, **arguments):
       "--speed", 6],
      {"start": 8e6, "stop": 12e6, "points": 21, "averages": 3},
      lambda vna: (vna.set_attenuation(2), vna.set_speed(6))),
+    (["--points", 21, "--atten", 1, "--mag-scale", -19000, "--phase-intercept", 250,
+      "--atten-step-db", 9.5],
+     {"start": 5e6, "stop": 15e6, "points": 21},
+     lambda vna: (vna.set_attenuation(1), setattr(vna, "detector", ostrel.DetectorModel(
+         magnitude_uv_per_db=-19000, phase_uv_at_0_degrees=250, attenuation_step_db=9.5)))),
 ])
 def test_the_same_sweep_gives_the_same_csv(tool, tmp_path, tool_arguments, python_arguments,
                                            setup):
