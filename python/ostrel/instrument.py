@@ -207,21 +207,22 @@ class Instrument:
                    averages: int = 1) -> list:
         """Starts conversions of both ADCs at the frequency set and returns
         the raw (magnitude, phase) words of `averages` readings."""
-        if averages < 1:
-            raise ValueError("averages must be at least 1")
-        handle = self.handle
+        averages = _whole(averages, "averages", 1)
+        settle_us = _whole(settle_us, "settle_us", 0)
+        timeout_us = _whole(timeout_ms, "timeout_ms", 1) * 1000
         first, second = ctypes.c_uint32(), ctypes.c_uint32()
         stamp = ctypes.c_uint32()
         words = []
         with self._lock:
-            check(ll.OstrelStartADC(handle, 0, int(settle_us), 0, None, ll.ADC_BOTH),
+            handle = self.handle
+            check(ll.OstrelStartADC(handle, 0, settle_us, 0, None, ll.ADC_BOTH),
                   "OstrelStartADC")
             for reading in range(1, averages + 1):
                 # Every reading but the last restarts the next conversion;
                 # the last leaves none running.
                 restart = ctypes.pointer(stamp) if reading < averages else ll.NO_RESTART
-                check(ll.OstrelGetADCResult(handle, int(timeout_ms) * 1000, ctypes.byref(first),
-                                            32, None, 0, int(settle_us), restart, ll.ADC_BOTH,
+                check(ll.OstrelGetADCResult(handle, timeout_us, ctypes.byref(first), 32, None, 0,
+                                            settle_us, restart, ll.ADC_BOTH,
                                             ctypes.byref(second)),
                       "OstrelGetADCResult")
                 words.append((first.value, second.value))

@@ -73,6 +73,7 @@ def test_errors_raise_their_exception_and_close(simulator, settings, action, err
     lambda v: v.set_speed(-1),
     lambda v: v.set_frequency(5e9),
     lambda v: v.read_words(averages=0),
+    lambda v: v.read(timeout_ms=-1),
 ])
 def test_bad_arguments_are_refused_before_the_library(action):
     with ostrel.Instrument() as vna:
