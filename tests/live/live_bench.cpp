@@ -3,7 +3,8 @@
 // noise). Three ways of running the same sweeps:
 //
 //   alone      the measuring loop with the sweep tool's work at each point
-//              (the CSV row, kept), no server;
+//              (the point into the trace, its group delay, the CSV row of
+//              the one before, kept), no server;
 //   streaming  ostrel-live's sweeper and server, one page reading the stream;
 //   stalled    the same with a page that never reads (its socket's receive
 //              buffer made small) beside the reading one.
@@ -33,9 +34,11 @@
 #include <thread>
 #include <vector>
 
-#include "csv.h"
 #include "live_server.h"
 #include "loop_input.h"
+#include "measure/csv_format.h"
+#include "measure/frequency_plan.h"
+#include "measure/rf_sweep.h"
 #include "measure/sweep_loop.h"
 #include "ostrel.h"
 #include "stream_hub.h"
@@ -54,6 +57,9 @@ sweep::Options bench_plan() {
     options.points = 201;
     options.speedCode = 6;
     options.settleMicroseconds = 1000;
+    std::string why;
+    measure::make_swept_plan(options.spacing, options.startHz, options.stopHz, options.points,
+                             options.referenceClockHz, &options.plan, &why);
     return options;
 }
 
@@ -75,18 +81,25 @@ double alone(int sweeps) {
     std::string csv;
     const Clock::time_point begin = Clock::now();
     for (int i = 0; i < sweeps; ++i) {
-        csv = sweep::csv_header(options);
+        csv = measure::csv_header(options.selector);
+        measure::Trace trace;
+        measure::PointResult previous;
         measure::Failure failure;
         if (!measure::run_sweep_loop(
                 instrument, settings, plan,
                 [&](const measure::PointResult& point) {
-                    csv += sweep::csv_row(options, point);
+                    measure::add_loop_point(&trace, options.plan, point, options.selector, options.detector,
+                                            options.attenuation, nullptr);
+                    measure::update_group_delay_of_last(&trace);
+                    if (point.index > 0) csv += measure::csv_row(options.selector, previous, trace);
+                    previous = point;
                     return true;
                 },
                 nullptr, &failure)) {
             std::fprintf(stderr, "ostrel_live_bench: a sweep failed\n");
             std::exit(1);
         }
+        csv += measure::csv_row(options.selector, previous, trace);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     OstrelClose(instrument);
@@ -113,7 +126,7 @@ double live_view(int sweeps, bool withStalledPage, std::uint64_t* dropped) {
     live::StreamHub hub(4096);
     live::SweeperConfig config;
     config.sweepLimit = static_cast<std::uint64_t>(sweeps);
-    live::Sweeper sweeper(open_instrument(), bench_plan(), hub, config, nullptr);
+    live::Sweeper sweeper(open_instrument(), bench_plan(), nullptr, hub, config, nullptr);
     live::ServerConfig serverConfig;
     serverConfig.token = std::string(32, 'b');
     live::LiveServer server(serverConfig, sweeper, hub);

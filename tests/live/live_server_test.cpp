@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "live_server.h"
+#include "measure/frequency_plan.h"
 #include "ostrel.h"
 #include "stream_hub.h"
 #include "sweeper.h"
@@ -38,17 +39,25 @@ protected:
         VNADeviceHelper* instrument = OstrelOpen(0, 0, 0, &error);
         ASSERT_NE(instrument, nullptr) << error;
 
-        options_.points = 21;
+        set_points(21);
         hub_ = std::make_unique<live::StreamHub>(64);
         live::SweeperConfig config;
         config.retryPause = 20ms;
-        sweeper_ = std::make_unique<live::Sweeper>(instrument, options_, *hub_, config, nullptr);
+        sweeper_ = std::make_unique<live::Sweeper>(instrument, options_, nullptr, *hub_, config, nullptr);
         live::ServerConfig serverConfig;
         serverConfig.token = kToken;
         server_ = std::make_unique<live::LiveServer>(serverConfig, *sweeper_, *hub_);
         std::string why;
         ASSERT_TRUE(server_->start(&why)) << why;
         sweeping_ = std::thread([this] { sweeper_->run(); });
+    }
+
+    void set_points(std::uint32_t points) {
+        options_.points = points;
+        std::string why;
+        ASSERT_TRUE(measure::make_swept_plan(options_.spacing, options_.startHz, options_.stopHz, points,
+                                             options_.referenceClockHz, &options_.plan, &why))
+            << why;
     }
 
     void TearDown() override {
@@ -160,6 +169,14 @@ TEST_F(LiveServerTest, RefusedSettingsGet400WithTheReasonAndTheSweepGoesOn) {
     EXPECT_TRUE(more_sweeps(2));
 }
 
+// The text of a string field of an event's JSON (rows hold no quotes).
+std::string field(const std::string& json, const std::string& name) {
+    const std::size_t start = json.find("\"" + name + "\":\"");
+    if (start == std::string::npos) return "";
+    const std::size_t from = start + name.size() + 4;
+    return json.substr(from, json.find('"', from) - from);
+}
+
 // Reads the stream until it has seen `sweeps` whole sweeps after its
 // catch-up; returns the rows of each, by sweep number.
 std::map<std::uint64_t, std::vector<std::string>> watch(int port, int sweeps) {
@@ -180,9 +197,11 @@ std::map<std::uint64_t, std::vector<std::string>> watch(int port, int sweeps) {
                 current = std::stoull(body.substr(body.find(':') + 1));
                 started = true;
             } else if (name == "point" && started) {
-                const std::size_t row = body.find("\"row\":\"") + 7;
-                rows[current].push_back(body.substr(row, body.rfind('"') - row));
+                // The row, and the row before made whole.
+                if (!field(body, "previous").empty()) rows[current].back() = field(body, "previous");
+                rows[current].push_back(field(body, "row"));
             } else if (name == "done" && started) {
+                rows[current].back() = field(body, "row");
                 if (++complete == sweeps) return false;
             }
         }
@@ -206,8 +225,9 @@ TEST_F(LiveServerTest, ThreeClientsEachGetEveryPointOfTheSameSweeps) {
     for (const std::uint64_t number : common) {
         EXPECT_EQ(seen[1][number], seen[0][number]) << "sweep " << number;
         EXPECT_EQ(seen[2][number], seen[0][number]) << "sweep " << number;
-        EXPECT_EQ(seen[0][number].front().rfind("4999999,5000000,", 0), 0u);
-        EXPECT_EQ(seen[0][number].back().rfind("14999999,15000000,", 0), 0u);
+        // The planned frequencies, beside the ones the synthesisers make.
+        EXPECT_NE(seen[0][number].front().find(",5000000,"), std::string::npos) << seen[0][number].front();
+        EXPECT_NE(seen[0][number].back().find(",15000000,"), std::string::npos) << seen[0][number].back();
     }
 }
 
@@ -224,7 +244,7 @@ TEST_F(LiveServerTest, ASweepTheRetriesCannotSaveIsGivenUpInWordsAndSweepingGoes
     // One read in ten fails: every few sweeps one fails where the loop
     // does not retry (setting the instrument up) or more often than it does.
     start({{"OSTREL_SIM_FAIL_READ_PROB", "0.1"}});
-    options_.points = 3;
+    set_points(3);
     sweeper_->change_settings(options_);
     ASSERT_TRUE(more_sweeps(2));
     std::string status;

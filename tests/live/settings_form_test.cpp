@@ -2,26 +2,45 @@
 // each with a reason and the settings untouched.
 #include <gtest/gtest.h>
 
+#include "measure/frequency_plan.h"
 #include "settings_form.h"
 
 namespace {
 
 using Fields = std::multimap<std::string, std::string>;
 
+// The sweep tool's defaults, with their plan.
+sweep::Options defaults() {
+    sweep::Options options;
+    std::string why;
+    EXPECT_TRUE(measure::make_swept_plan(options.spacing, options.startHz, options.stopHz, options.points,
+                                         options.referenceClockHz, &options.plan, &why))
+        << why;
+    return options;
+}
+
 TEST(SettingsForm, AppliesTheFieldsGivenAndKeepsTheRest) {
-    sweep::Options current;
+    const sweep::Options current = defaults();
     sweep::Options next;
     std::string why;
-    ASSERT_TRUE(live::apply_settings_form({{"stop", "12.5M"}, {"points", "11"}}, current, &next, &why)) << why;
+    ASSERT_TRUE(live::apply_settings_form({{"stop", "12.5M"}, {"points", "11"}}, current, nullptr, &next, &why))
+        << why;
     EXPECT_EQ(next.stopHz, 12500000u);
     EXPECT_EQ(next.points, 11u);
     EXPECT_EQ(next.startHz, current.startHz);
     EXPECT_EQ(next.averages, current.averages);
-    ASSERT_TRUE(live::apply_settings_form({{"start", "1k"}, {"averages", "10000"}, {"points", "10001"}},
-                                          current, &next, &why))
+    // The plan is made anew: the sweep goes where the settings say.
+    ASSERT_EQ(next.plan.frequencyHz.size(), 11u);
+    EXPECT_EQ(next.plan.plannedHz.back(), 12500000u);
+    ASSERT_TRUE(live::apply_settings_form({{"start", "1k"}, {"averages", "10000"}, {"points", "1001"},
+                                           {"spacing", "log"}},
+                                          current, nullptr, &next, &why))
         << why;
     EXPECT_EQ(next.startHz, 1000u);
     EXPECT_EQ(next.averages, 10000u);
+    EXPECT_EQ(next.plan.spacing, measure::Spacing::Logarithmic);
+    EXPECT_EQ(next.plan.plannedHz[500], 122474u);  // the geometric mean of 1 kHz and 15 MHz
+    EXPECT_TRUE(live::apply_settings_form({{"points", "10001"}}, current, nullptr, &next, &why)) << why;
 }
 
 TEST(SettingsForm, RefusesWithAReasonAndLeavesTheSettingsAlone) {
@@ -33,7 +52,7 @@ TEST(SettingsForm, RefusesWithAReasonAndLeavesTheSettingsAlone) {
         {{{"stop", "abc"}}, "stop: 'abc' is not a frequency"},
         {{{"start", "-5M"}}, "start: '-5M'"},
         {{{"stop", "2M"}}, "lies below the start"},
-        {{{"stop", "90M"}}, "below half its reference clock"},
+        {{{"stop", "90M"}}, "half the reference clock"},
         {{{"points", "0"}}, "from 1 to 10001"},
         {{{"points", "10002"}}, "from 1 to 10001"},
         {{{"points", "12x"}}, "points: '12x'"},
@@ -42,19 +61,42 @@ TEST(SettingsForm, RefusesWithAReasonAndLeavesTheSettingsAlone) {
         {{{"averages", "0"}}, "averages:"},
         {{{"averages", "1.5"}}, "averages:"},
         {{{"spam", "1"}}, "there is no setting 'spam'"},
+        {{{"spacing", "list"}}, "neither lin nor log"},
+        {{{"spacing", "log"}, {"start", "0"}}, "start"},
+        {{{"start", "1000"}, {"stop", "1001"}, {"points", "100"}}, "fall on one tuning word"},
         {{{"stop", "12M"}, {"stop", "13M"}}, "more than once"},
         // A good field does not carry a bad one through.
         {{{"stop", "12M"}, {"points", "-1"}}, "points:"},
     };
-    const sweep::Options current;
+    const sweep::Options current = defaults();
     for (const auto& c : cases) {
         sweep::Options next;
         next.points = 7;
         std::string why;
-        EXPECT_FALSE(live::apply_settings_form(c.fields, current, &next, &why)) << c.reason;
+        EXPECT_FALSE(live::apply_settings_form(c.fields, current, nullptr, &next, &why)) << c.reason;
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
         EXPECT_EQ(next.points, 7u) << c.reason;
     }
+}
+
+TEST(SettingsForm, KeepsTheSweepWithinWhatItsCalibrationAndListWereMadeFor) {
+    const sweep::Options current = defaults();
+    measure::Calibration calibration;
+    calibration.settings.plan = current.plan;
+    calibration.settings.detector = current.detector;
+    sweep::Options next;
+    std::string why;
+    // Averaging is no part of a calibration; the plan is.
+    EXPECT_TRUE(live::apply_settings_form({{"averages", "4"}}, current, &calibration, &next, &why)) << why;
+    EXPECT_FALSE(live::apply_settings_form({{"stop", "12M"}}, current, &calibration, &next, &why));
+    EXPECT_NE(why.find("the calibration does not fit these settings"), std::string::npos) << why;
+
+    sweep::Options listed = current;
+    listed.spacing = measure::Spacing::List;
+    listed.frequenciesPath = "band.txt";
+    EXPECT_TRUE(live::apply_settings_form({{"averages", "4"}}, listed, nullptr, &next, &why)) << why;
+    EXPECT_FALSE(live::apply_settings_form({{"points", "5"}}, listed, nullptr, &next, &why));
+    EXPECT_NE(why.find("the frequencies come from band.txt"), std::string::npos) << why;
 }
 
 }  // namespace

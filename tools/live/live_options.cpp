@@ -50,9 +50,21 @@ int parse_live_command_line(int argc, char** argv, LiveOptions* options) {
     const int parsed = sweep::parse_command_line(static_cast<int>(arguments.size()), arguments.data(),
                                                  &options->sweep);
     if (parsed >= 0) return parsed;
-    if (!options->sweep.plotPath.empty()) {
-        std::fprintf(stderr, "ostrel-live: --plot is the sweep tool's; the live view draws in the page\n");
-        return sweep::kExitBadInput;
+    // What the sweep tool writes after one sweep has no place here: the
+    // page draws, and downloads the files.
+    const sweep::Options& given = options->sweep;
+    for (const auto& [set, name] : {std::pair<bool, const char*>{!given.plotPath.empty(), "--plot"},
+                                    {!given.outputPath.empty(), "--output"},
+                                    {!given.touchstonePath.empty(), "--touchstone"},
+                                    {!given.markersPath.empty(), "--markers-file"},
+                                    {!given.standard.empty(), "--standard"}}) {
+        if (set) {
+            std::fprintf(stderr,
+                         "ostrel-live: %s is the sweep tool's; the live view draws in the page and "
+                         "downloads the last sweep's files\n",
+                         name);
+            return sweep::kExitBadInput;
+        }
     }
     return -1;
 }

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "access.h"
-#include "csv.h"
 #include "page_files.h"
 #include "settings_form.h"
 
@@ -30,12 +29,6 @@ bool changes_something(const httplib::Request& request) {
 }
 
 }  // namespace
-
-std::string sweep_csv(const CompleteSweep& sweep) {
-    std::string text = sweep::csv_header(sweep.options);
-    for (const auto& point : sweep.points) text += sweep::csv_row(sweep.options, point);
-    return text;
-}
 
 LiveServer::LiveServer(const ServerConfig& config, Sweeper& sweeper, StreamHub& hub)
     : config_(config), sweeper_(sweeper), hub_(hub), server_(std::make_unique<httplib::Server>()) {
@@ -104,7 +97,24 @@ void LiveServer::add_routes() {
         }
         response.set_header("Cache-Control", "no-store");
         response.set_header("Content-Disposition", "attachment; filename=\"sweep.csv\"");
-        response.set_content(sweep_csv(sweep), "text/csv");
+        response.set_content(sweep.csv, "text/csv");
+    });
+
+    server_->Get("/api/sweep.s2p", [this](const httplib::Request& request, httplib::Response& response) {
+        measure::TouchstoneFormat format = measure::TouchstoneFormat::Db;
+        if (request.has_param("format") &&
+            !measure::touchstone_format_from_name(request.get_param_value("format"), &format)) {
+            answer(response, 400, "format: db, ma or ri");
+            return;
+        }
+        std::string text;
+        if (!sweeper_.last_touchstone(format, &text)) {
+            answer(response, 503, "no sweep is complete yet");
+            return;
+        }
+        response.set_header("Cache-Control", "no-store");
+        response.set_header("Content-Disposition", "attachment; filename=\"sweep.s2p\"");
+        response.set_content(text, "text/plain; charset=utf-8");
     });
 
     server_->Post("/api/settings", [this](const httplib::Request& request, httplib::Response& response) {
@@ -115,7 +125,7 @@ void LiveServer::add_routes() {
         std::multimap<std::string, std::string> fields(request.params.begin(), request.params.end());
         sweep::Options next;
         std::string why;
-        if (!apply_settings_form(fields, sweeper_.settings(), &next, &why)) {
+        if (!apply_settings_form(fields, sweeper_.settings(), sweeper_.calibration(), &next, &why)) {
             answer(response, 400, why);
             return;
         }

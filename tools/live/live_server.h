@@ -5,7 +5,8 @@
 //   GET  /api/stream        server-sent events (see stream_hub.h)
 //   GET  /api/status        the status as JSON
 //   GET  /api/sweep.csv     the last complete sweep, as the sweep tool writes it
-//   POST /api/settings      form fields start, stop, points, averages
+//   GET  /api/sweep.s2p     the same as a Touchstone file (?format=db|ma|ri)
+//   POST /api/settings      form fields start, stop, points, spacing, averages
 //   POST /api/hold, /api/run
 //
 // Every POST carries the token in the X-Ostrel-Token header; without it, or
@@ -66,9 +67,6 @@ private:
     std::atomic<std::size_t> streams_{0};
     std::atomic<bool> listening_{true};  // false once the serving thread has returned
 };
-
-// The CSV of a complete sweep: the same bytes ostrel-sweep writes.
-std::string sweep_csv(const CompleteSweep& sweep);
 
 }  // namespace live
 

@@ -8,6 +8,9 @@
 #include <thread>
 
 #include "access.h"
+#include "calibration_use.h"
+#include "checks.h"
+#include "loop_input.h"
 #include "live_options.h"
 #include "live_server.h"
 #include "ostrel.h"
@@ -40,6 +43,15 @@ int main(int argc, char** argv) {
                     "the live view sweeps at most " + std::to_string(live::kMaxLivePoints) + " points");
     }
 
+    // The sweep tool's checks of the first sweep and of the calibration.
+    const int checked = sweep::check_before_measuring(options.sweep, sweep::planned_points(options.sweep));
+    if (checked >= 0) return checked;
+    measure::Calibration calibration;
+    if (!options.sweep.calibrationPath.empty()) {
+        const int prepared = sweep::prepare_calibration(options.sweep, &calibration);
+        if (prepared >= 0) return prepared;
+    }
+
     std::signal(SIGINT, request_stop);
     std::signal(SIGTERM, request_stop);
 #ifdef SIGPIPE
@@ -59,7 +71,9 @@ int main(int argc, char** argv) {
     live::StreamHub hub(kQueueLimit);
     live::SweeperConfig sweeperConfig;
     sweeperConfig.sweepLimit = options.sweeps;
-    live::Sweeper sweeper(instrument, options.sweep, hub, sweeperConfig, &stopRequested);
+    live::Sweeper sweeper(instrument, options.sweep,
+                          options.sweep.calibrationPath.empty() ? nullptr : &calibration, hub, sweeperConfig,
+                          &stopRequested);
 
     live::ServerConfig serverConfig;
     serverConfig.address = options.listen;

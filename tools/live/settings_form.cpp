@@ -1,10 +1,14 @@
 #include "settings_form.h"
 
-#include <cerrno>
 #include <cstdlib>
+#include <vector>
 
-#include "frequency.h"
+#include "calibration_use.h"
+#include "checks.h"
 #include "json_text.h"
+#include "loop_input.h"
+#include "measure/frequency_plan.h"
+#include "measure/frequency_text.h"
 
 namespace live {
 namespace {
@@ -23,12 +27,14 @@ bool whole_number(const std::string& text, std::uint32_t low, std::uint32_t high
 }  // namespace
 
 bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
-                         const sweep::Options& current, sweep::Options* next, std::string* why) {
+                         const sweep::Options& current, const measure::Calibration* calibration,
+                         sweep::Options* next, std::string* why) {
     if (fields.empty()) {
         *why = "no setting was given";
         return false;
     }
     sweep::Options options = current;
+    bool planChanged = false;
     for (const auto& [name, value] : fields) {
         if (fields.count(name) > 1) {
             *why = "the setting '" + name + "' was given more than once";
@@ -37,16 +43,24 @@ bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
         std::string frequencyWhy;
         if (name == "start" || name == "stop") {
             std::uint32_t* target = name == "start" ? &options.startHz : &options.stopHz;
-            if (!sweep::parse_frequency(value, target, &frequencyWhy)) {
+            if (!measure::parse_frequency(value, target, &frequencyWhy)) {
                 *why = name + ": '" + value + "' " + frequencyWhy;
                 return false;
             }
+            planChanged = true;
         } else if (name == "points") {
             if (!whole_number(value, 1, kMaxLivePoints, &options.points)) {
                 *why = "points: '" + value + "' is not a whole number from 1 to " +
                        std::to_string(kMaxLivePoints);
                 return false;
             }
+            planChanged = true;
+        } else if (name == "spacing") {
+            if (!measure::spacing_from_name(value, &options.spacing) || options.spacing == measure::Spacing::List) {
+                *why = "spacing: '" + value + "' is neither lin nor log";
+                return false;
+            }
+            planChanged = true;
         } else if (name == "averages") {
             if (!whole_number(value, 1, kMaxLiveAverages, &options.averages)) {
                 *why = "averages: '" + value + "' is not a whole number from 1 to " +
@@ -58,15 +72,37 @@ bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
             return false;
         }
     }
-    if (options.stopHz < options.startHz) {
-        *why = "the stop frequency (" + sweep::format_frequency(options.stopHz) +
-               ") lies below the start (" + sweep::format_frequency(options.startHz) + ")";
-        return false;
+    if (planChanged) {
+        if (current.spacing == measure::Spacing::List) {
+            *why = "the frequencies come from " + current.frequenciesPath +
+                   ": start, stop, points and spacing cannot be changed";
+            return false;
+        }
+        if (options.stopHz < options.startHz) {
+            *why = "the stop frequency (" + measure::format_frequency(options.stopHz) +
+                   ") lies below the start (" + measure::format_frequency(options.startHz) + ")";
+            return false;
+        }
+        if (!measure::make_swept_plan(options.spacing, options.startHz, options.stopHz, options.points,
+                                      options.referenceClockHz, &options.plan, why)) {
+            return false;
+        }
+        if (!options.allowRepeats) {
+            const std::size_t repeat = sweep::first_repeat(sweep::planned_points(options));
+            if (repeat != 0) {
+                *why = "points " + std::to_string(repeat) + " and " + std::to_string(repeat + 1) +
+                       " fall on one tuning word: fewer points, or a wider span";
+                return false;
+            }
+        }
     }
-    if (options.stopHz >= options.referenceClockHz / 2) {
-        *why = "a synthesiser reaches only frequencies below half its reference clock (" +
-               sweep::format_frequency(options.referenceClockHz / 2) + ")";
-        return false;
+    if (calibration != nullptr) {
+        const std::string difference =
+            measure::first_difference(calibration->settings, sweep::calibration_settings(options));
+        if (!difference.empty()) {
+            *why = "the calibration does not fit these settings: " + difference;
+            return false;
+        }
     }
     *next = options;
     return true;
@@ -76,10 +112,9 @@ std::string settings_json(const sweep::Options& options) {
     return "{\"start\":" + std::to_string(options.startHz) + ",\"stop\":" + std::to_string(options.stopHz) +
            ",\"points\":" + std::to_string(options.points) +
            ",\"averages\":" + std::to_string(options.averages) +
-           ",\"startText\":" + json_string(sweep::format_frequency(options.startHz)) +
-           ",\"stopText\":" + json_string(sweep::format_frequency(options.stopHz)) +
-           ",\"magnitudeScale\":" + json_number(options.detector.magnitudeMicrovoltsPerDb) +
-           ",\"phaseScale\":" + json_number(options.detector.phaseMicrovoltsPerDegree) + "}";
+           ",\"spacing\":" + json_string(measure::spacing_name(options.spacing)) +
+           ",\"startText\":" + json_string(measure::format_frequency(options.startHz)) +
+           ",\"stopText\":" + json_string(measure::format_frequency(options.stopHz)) + "}";
 }
 
 }  // namespace live

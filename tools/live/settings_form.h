@@ -1,6 +1,6 @@
 // The sweep settings the page may change, as the form fields it sends:
-// start, stop (frequencies in the sweep tool's syntax: 10k, 1.5M), points
-// and averages. A field left out keeps its value.
+// start, stop (frequencies in the sweep tool's syntax: 10k, 1.5M), points,
+// spacing (lin or log) and averages. A field left out keeps its value.
 #ifndef OSTREL_LIVE_SETTINGS_FORM_H
 #define OSTREL_LIVE_SETTINGS_FORM_H
 
@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "measure/calibration.h"
 #include "options.h"
 
 namespace live {
@@ -17,11 +18,14 @@ namespace live {
 constexpr std::uint32_t kMaxLivePoints = 10001;
 constexpr std::uint32_t kMaxLiveAverages = 10000;
 
-// `current` with the fields applied, into *next. False, with *why a
-// sentence for the page and *next untouched, for an unknown field, a value
-// that does not read, or settings that make no sweep.
+// `current` with the fields applied and its plan made anew, into *next.
+// False, with *why a sentence for the page and *next untouched, for an
+// unknown field, a value that does not read, settings that make no sweep,
+// a plan that `calibration` (may be null) was not made over, or a change
+// of the plan of a sweep whose frequencies come from a list.
 bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
-                         const sweep::Options& current, sweep::Options* next, std::string* why);
+                         const sweep::Options& current, const measure::Calibration* calibration,
+                         sweep::Options* next, std::string* why);
 
 // The settings the page shows, as a JSON object.
 std::string settings_json(const sweep::Options& options);

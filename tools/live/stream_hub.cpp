@@ -27,6 +27,13 @@ std::string frame_json(const SweepFrame& frame) {
     return out + "],\"done\":" + (frame.doneJson ? *frame.doneJson : std::string("null")) + "}";
 }
 
+StreamHub::Event StreamHub::named_event(const char* name, const SharedText& data) {
+    Event event;
+    event.name = name;
+    event.data = data;
+    return event;
+}
+
 StreamHub::StreamHub(std::size_t queueLimit)
     : queueLimit_(queueLimit == 0 ? 1 : queueLimit), status_(shared("{}")) {}
 
@@ -50,7 +57,7 @@ void StreamHub::publish(const Event& event) {
 }
 
 void StreamHub::begin_sweep(std::uint64_t number, const std::string& startJson) {
-    Event event{"sweep", shared(startJson)};
+    Event event = named_event("sweep", shared(startJson));
     std::lock_guard<std::mutex> lock(mutex_);
     current_ = SweepFrame{};
     current_.number = number;
@@ -59,19 +66,24 @@ void StreamHub::begin_sweep(std::uint64_t number, const std::string& startJson) 
     publish(event);
 }
 
-void StreamHub::add_point(std::uint32_t index, const std::string& csvRow) {
-    Event event{nullptr, shared(csvRow), 0, index};
+void StreamHub::add_point(std::uint32_t index, const std::string& csvRow, const std::string& previousRow) {
+    Event event;
+    event.data = shared(csvRow);
+    event.index = index;
+    if (!previousRow.empty()) event.previous = shared(previousRow);
     std::lock_guard<std::mutex> lock(mutex_);
     if (!sweeping_) return;
     event.sweep = current_.number;
+    if (event.previous && !current_.rows.empty()) current_.rows.back() = event.previous;
     current_.rows.push_back(event.data);
     publish(event);
 }
 
-void StreamHub::complete_sweep(const std::string& doneJson) {
-    Event event{"done", shared(doneJson)};
+void StreamHub::complete_sweep(const std::string& doneJson, const std::string& lastRow) {
+    Event event = named_event("done", shared(doneJson));
     std::lock_guard<std::mutex> lock(mutex_);
     if (!sweeping_) return;
+    if (!lastRow.empty() && !current_.rows.empty()) current_.rows.back() = shared(lastRow);
     current_.doneJson = event.data;
     last_ = std::move(current_);
     current_ = SweepFrame{};
@@ -85,11 +97,11 @@ void StreamHub::abandon_sweep() {
     const std::uint64_t number = current_.number;
     current_ = SweepFrame{};
     sweeping_ = false;
-    publish(Event{"abandoned", shared("{\"sweep\":" + std::to_string(number) + "}")});
+    publish(named_event("abandoned", shared("{\"sweep\":" + std::to_string(number) + "}")));
 }
 
 void StreamHub::set_status(const std::string& statusJson) {
-    Event event{"status", shared(statusJson)};
+    Event event = named_event("status", shared(statusJson));
     std::lock_guard<std::mutex> lock(mutex_);
     status_ = event.data;
     publish(event);
@@ -147,9 +159,11 @@ bool StreamHub::take(ClientId id, std::chrono::milliseconds wait, std::string* t
         if (event.name != nullptr) {
             append_event(text, event.name, *event.data);
         } else {
-            append_event(text, "point", "{\"sweep\":" + std::to_string(event.sweep) +
-                                            ",\"index\":" + std::to_string(event.index) +
-                                            ",\"row\":" + json_string(*event.data) + "}");
+            append_event(text, "point",
+                         "{\"sweep\":" + std::to_string(event.sweep) + ",\"index\":" +
+                             std::to_string(event.index) + ",\"row\":" + json_string(*event.data) +
+                             (event.previous ? ",\"previous\":" + json_string(*event.previous) : std::string()) +
+                             "}");
         }
     }
     return true;

@@ -50,8 +50,11 @@ public:
 
     // The sweep side. `startJson` and `doneJson` are JSON objects.
     void begin_sweep(std::uint64_t number, const std::string& startJson);
-    void add_point(std::uint32_t index, const std::string& csvRow);
-    void complete_sweep(const std::string& doneJson);
+    // `previousRow`, when not empty, is the point before's row made whole
+    // (its group delay needs this point): it replaces the one sent.
+    void add_point(std::uint32_t index, const std::string& csvRow, const std::string& previousRow = "");
+    // `lastRow` is the last point's row as it stays.
+    void complete_sweep(const std::string& doneJson, const std::string& lastRow = "");
     // The sweep so far is given up (settings changed, hold, a failure).
     void abandon_sweep();
     // The status (JSON object) is sent now and kept for clients to come.
@@ -74,18 +77,20 @@ public:
 
 private:
     // An event as queued: its name and data, or for a point (name null)
-    // the sweep, the index and the row.
+    // the sweep, the index, the row and the row before made whole.
     struct Event {
         const char* name = nullptr;
         SharedText data;
         std::uint64_t sweep = 0;
         std::uint32_t index = 0;
+        SharedText previous;
     };
     struct Client {
         std::deque<Event> queue;
         bool behind = true;
     };
 
+    static Event named_event(const char* name, const SharedText& data);
     void publish(const Event& event);  // with mutex_ held
 
     const std::size_t queueLimit_;

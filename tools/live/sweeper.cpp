@@ -1,9 +1,13 @@
 #include "sweeper.h"
 
-#include "csv.h"
+#include "calibration_use.h"
 #include "failure_message.h"
 #include "json_text.h"
 #include "loop_input.h"
+#include "measure/csv_format.h"
+#include "measure/markers.h"
+#include "measure/rf_sweep.h"
+#include "measure/sweep_description.h"
 #include "settings_form.h"
 
 namespace live {
@@ -13,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string start_json(std::uint64_t number, const sweep::Options& options,
                        const std::vector<measure::PlannedPoint>& plan) {
-    std::string header = sweep::csv_header(options);
+    std::string header = measure::csv_header(options.selector);
     if (!header.empty() && header.back() == '\n') header.pop_back();
     std::vector<std::string> frequencies;
     frequencies.reserve(plan.size());
@@ -23,16 +27,39 @@ std::string start_json(std::uint64_t number, const sweep::Options& options,
            ",\"settings\":" + settings_json(options) + "}";
 }
 
-std::string without_newline(std::string row) {
-    if (!row.empty() && row.back() == '\n') row.pop_back();
-    return row;
+// [["peak","10.000000 MHz, -1.000 dB"],...] from the markers' lines.
+std::string markers_json(const measure::Markers& markers) {
+    std::vector<std::string> pairs;
+    const std::string text = measure::format_markers(markers);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        const std::size_t colon = line.find(": ");
+        if (colon != std::string::npos) {
+            pairs.push_back("[" + json_string(line.substr(0, colon)) + "," +
+                            json_string(line.substr(colon + 2)) + "]");
+        } else if (!line.empty()) {
+            pairs.push_back("[" + json_string(line) + ",\"\"]");
+        }
+        at = end + 1;
+    }
+    return json_array(pairs);
 }
 
 }  // namespace
 
-Sweeper::Sweeper(VNADeviceHelper* instrument, const sweep::Options& initial, StreamHub& hub,
-                 const SweeperConfig& config, const volatile std::sig_atomic_t* stopRequest)
-    : instrument_(instrument), hub_(hub), config_(config), stopRequest_(stopRequest), options_(initial) {}
+Sweeper::Sweeper(VNADeviceHelper* instrument, const sweep::Options& initial,
+                 const measure::Calibration* calibration, StreamHub& hub, const SweeperConfig& config,
+                 const volatile std::sig_atomic_t* stopRequest)
+    : instrument_(instrument),
+      calibration_(calibration),
+      thru_(calibration != nullptr ? measure::find_standard(*calibration, "thru") : nullptr),
+      hub_(hub),
+      config_(config),
+      stopRequest_(stopRequest),
+      options_(initial) {}
 
 bool Sweeper::interrupted(std::uint64_t generation) const {
     return generation_.load(std::memory_order_acquire) != generation ||
@@ -63,16 +90,32 @@ void Sweeper::run() {
         if (instrument_ == nullptr && !reopen()) continue;
 
         const std::vector<measure::PlannedPoint> plan = sweep::planned_points(options);
-        std::vector<measure::PointResult> points;
-        points.reserve(plan.size());
+        // As the sweep tool does: each point into the trace, and the row of
+        // the one before it whole once this one has given its group delay.
+        measure::Trace trace;
+        std::string csv = measure::csv_header(options.selector);
+        measure::PointResult previous;
+        bool havePrevious = false;
         hub_.begin_sweep(number, start_json(number, options, plan));
         const Clock::time_point started = Clock::now();
         measure::Failure failure;
         const bool complete = measure::run_sweep_loop(
             instrument_, sweep::loop_settings(options), plan,
             [&](const measure::PointResult& point) {
-                points.push_back(point);
-                hub_.add_point(point.index, without_newline(sweep::csv_row(options, point)));
+                measure::add_loop_point(&trace, options.plan, point, options.selector, options.detector,
+                                        options.attenuation, thru_);
+                measure::update_group_delay_of_last(&trace);
+                std::string previousRow;
+                if (havePrevious) {
+                    previousRow = measure::csv_row(options.selector, previous, trace);
+                    csv += previousRow;
+                    previousRow.pop_back();
+                }
+                std::string row = measure::csv_row(options.selector, point, trace);
+                row.pop_back();
+                hub_.add_point(point.index, row, previousRow);
+                previous = point;
+                havePrevious = true;
                 if (point.attempts > 1) {
                     set_error("point " + std::to_string(point.index + 1) + " was measured again after " +
                               std::to_string(point.attempts - 1) + " failed attempt" +
@@ -84,15 +127,24 @@ void Sweeper::run() {
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
 
         if (complete) {
+            std::string lastRow = havePrevious ? measure::csv_row(options.selector, previous, trace) : "";
+            csv += lastRow;
+            if (!lastRow.empty()) lastRow.pop_back();
+            const std::string date = measure::utc_timestamp(measure::sweep_time());
+            const std::string markers = markers_json(measure::find_markers(trace.frequencyHz, trace.s21Db));
             std::lock_guard<std::mutex> lock(mutex_);
             ++sweepsDone_;
             lastSweepSeconds_ = seconds;
             last_.number = number;
             last_.options = options;
-            last_.points = std::move(points);
+            last_.trace = std::move(trace);
+            last_.csv = std::move(csv);
+            last_.date = date;
             hub_.complete_sweep("{\"sweep\":" + std::to_string(number) +
-                                ",\"sweeps\":" + std::to_string(sweepsDone_) +
-                                ",\"seconds\":" + json_number(seconds) + "}");
+                                    ",\"sweeps\":" + std::to_string(sweepsDone_) +
+                                    ",\"seconds\":" + json_number(seconds) + ",\"markers\":" + markers +
+                                    ",\"row\":" + json_string(lastRow) + "}",
+                                lastRow);
             if (config_.sweepLimit != 0 && sweepsDone_ >= config_.sweepLimit) stopping_ = true;
             publish_status();
             continue;
@@ -170,6 +222,15 @@ sweep::Options Sweeper::settings() const {
     return options_;
 }
 
+bool Sweeper::last_touchstone(measure::TouchstoneFormat format, std::string* text) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sweepsDone_ == 0) return false;
+    *text = measure::touchstone_text(
+        last_.trace, format,
+        measure::describe_sweep(sweep::calibration_settings(last_.options), thru_, last_.date));
+    return true;
+}
+
 bool Sweeper::last_complete(CompleteSweep* out) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (sweepsDone_ == 0) return false;
@@ -192,7 +253,10 @@ std::string Sweeper::status_json_locked() const {
            ",\"running\":" + std::string(finished_ ? "false" : "true") +
            ",\"sweeps\":" + std::to_string(sweepsDone_) +
            ",\"rate\":" + json_number(lastSweepSeconds_ > 0 ? 1.0 / lastSweepSeconds_ : 0.0) +
-           ",\"settings\":" + settings_json(options_) + ",\"error\":" + json_string(error_) +
+           ",\"settings\":" + settings_json(options_) +
+           ",\"calibrated\":" + std::string(thru_ != nullptr ? "true" : "false") +
+           ",\"calibration\":" + json_string(measure::calibration_state(thru_)) +
+           ",\"error\":" + json_string(error_) +
            ",\"errors\":" + std::to_string(errors_) + "}";
 }
 

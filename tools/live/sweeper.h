@@ -21,18 +21,24 @@
 #include <string>
 #include <vector>
 
+#include "measure/calibration.h"
 #include "measure/sweep_loop.h"
+#include "measure/touchstone.h"
+#include "measure/trace.h"
 #include "options.h"
 #include "ostrel.h"
 #include "stream_hub.h"
 
 namespace live {
 
-// A complete sweep, with the settings it was measured with.
+// A complete sweep: the settings it was measured with, its trace, its CSV
+// (the same bytes ostrel-sweep writes) and when it was measured.
 struct CompleteSweep {
     std::uint64_t number = 0;
     sweep::Options options;
-    std::vector<measure::PointResult> points;
+    measure::Trace trace;
+    std::string csv;
+    std::string date;
 };
 
 struct SweeperConfig {
@@ -45,10 +51,13 @@ struct SweeperConfig {
 class Sweeper {
 public:
     // Takes over `instrument` (open), and closes it when run() ends.
-    // `stopRequest` (may be null) is looked at inside the measuring loop,
-    // so that a signal ends even a long point at once.
-    Sweeper(VNADeviceHelper* instrument, const sweep::Options& initial, StreamHub& hub,
-            const SweeperConfig& config, const volatile std::sig_atomic_t* stopRequest);
+    // `calibration` (may be null; it must outlive the sweeper) holds the
+    // thru every sweep is divided by. `stopRequest` (may be null) is looked
+    // at inside the measuring loop, so that a signal ends even a long point
+    // at once.
+    Sweeper(VNADeviceHelper* instrument, const sweep::Options& initial,
+            const measure::Calibration* calibration, StreamHub& hub, const SweeperConfig& config,
+            const volatile std::sig_atomic_t* stopRequest);
     Sweeper(const Sweeper&) = delete;
     Sweeper& operator=(const Sweeper&) = delete;
 
@@ -63,8 +72,12 @@ public:
     void hold(bool held);
 
     sweep::Options settings() const;
+    const measure::Calibration* calibration() const { return calibration_; }
     // False before the first sweep is complete.
     bool last_complete(CompleteSweep* out) const;
+    // The last complete sweep as the sweep tool's Touchstone file; false
+    // before the first.
+    bool last_touchstone(measure::TouchstoneFormat format, std::string* text) const;
     // {"held":...,"running":...,"sweeps":...,"rate":...,"settings":{...},
     //  "error":"the latest, in words","errors":count}
     std::string status_json() const;
@@ -81,6 +94,8 @@ private:
     bool reopen();
 
     VNADeviceHelper* instrument_;
+    const measure::Calibration* calibration_;
+    const measure::CalibrationStandard* thru_;
     StreamHub& hub_;
     const SweeperConfig config_;
     const volatile std::sig_atomic_t* stopRequest_;

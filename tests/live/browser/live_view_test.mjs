@@ -13,11 +13,12 @@ import path from "node:path";
 import puppeteer from "puppeteer-core";
 
 const [livePath, sweepPath, screenshotPath] = process.argv.slice(2);
-const simulator = { OSTREL_SIM_NOISE: "0", OSTREL_SIM_TIME: "1" };
+// Noise off, so that two sweeps of one plan read the same; one date for
+// the files of both programs.
+const simulator = { OSTREL_SIM_NOISE: "0", OSTREL_SIM_TIME: "1", SOURCE_DATE_EPOCH: "1797465600" };
 const plan = ["--start", "5M", "--stop", "15M", "--points", "51", "--averages", "2"];
-// The clock readings differ from run to run; the group delay needs a point's
-// neighbours, which a row streamed the moment its point is measured has not.
-const timingColumns = new Set(["dds_us", "start_us", "done_us", "group_delay_ns"]);
+// Clock readings, which no two runs share.
+const timingColumns = new Set(["dds_us", "start_us", "done_us"]);
 
 function findChromium() {
   if (process.env.OSTREL_CHROMIUM) return process.env.OSTREL_CHROMIUM;
@@ -42,7 +43,7 @@ function environment(extra) {
   return { ...env, ...extra };
 }
 
-// The sweep tool's CSV for the same settings, as rows of cells.
+// The sweep tool's CSV (stdout) for the same settings.
 function sweepTool(args) {
   const run = spawnSync(sweepPath, args, { env: environment({ ...simulator, OSTREL_SIM_TIME: "instant" }) });
   if (run.status !== 0) throw new Error("ostrel-sweep failed: " + run.stderr);
@@ -115,9 +116,10 @@ try {
     const last = window.ostrelLive.lastComplete;
     return last && last.rows.length === 51 && last.magnitude.every((v) => v !== null) ? last : null;
   }));
-  // The frequencies the synthesisers' words make, truncated to whole hertz.
-  const near = (f, hz) => Math.abs(f - hz) <= 1;
-  check(near(complete.frequency[0], 5e6) && near(complete.frequency[50], 15e6), "a full trace from 5 to 15 MHz");
+  const planned = (sweep) => sweep.rows.map((r) => Number(r.split(",")[sweep.header.indexOf("planned_hz")]));
+  const span = planned(complete);
+  check(span[0] === 5e6 && span[50] === 15e6 && Math.abs(complete.frequency[50] - 15e6) < 2,
+        "a full trace from 5 to 15 MHz");
 
   // What the page draws is what the sweep tool measures for the same settings.
   const tool = table(sweepTool(plan));
@@ -127,12 +129,10 @@ try {
   check(measured.every((name) => JSON.stringify(column(tool, pageRows, name)) ===
                                  JSON.stringify(column(tool, tool.rows, name))),
         "the page's rows equal the sweep tool's CSV in every measured column");
-  const magnitudeColumn = tool.header.includes("s21_db") ? "s21_db" : null;
-  const expectedMagnitude = magnitudeColumn
-    ? column(tool, tool.rows, magnitudeColumn).map(Number)
-    : column(tool, tool.rows, "adc1_uv").map((uv) => Number(uv) / -20000);
-  check(complete.magnitude.every((v, i) => v === expectedMagnitude[i]),
-        "the plotted magnitudes equal the sweep tool's values");
+  const plotted = (name) => column(tool, tool.rows, name).map((t) => (t === "nan" ? null : Number(t)));
+  check(JSON.stringify(complete.magnitude) === JSON.stringify(plotted("s21_db")) &&
+        JSON.stringify(complete.phase) === JSON.stringify(plotted("s21_deg")),
+        "the plotted |S21| and phase equal the sweep tool's s21_db and s21_deg");
 
   // A new stop frequency through the controls: the next sweep spans it.
   await page.click("#stop", { clickCount: 3 });
@@ -140,9 +140,12 @@ try {
   await page.click("#apply");
   const narrowed = await until("a sweep to 12 MHz", () => page.evaluate(() => {
     const last = window.ostrelLive.lastComplete;
-    return last && Math.abs(last.frequency[last.frequency.length - 1] - 12e6) <= 1 && last.rows.length === 51 ? last : null;
+    return last && Math.abs(last.frequency[last.frequency.length - 1] - 12e6) < 2 && last.rows.length === 51
+      ? last : null;
   }));
-  check(near(narrowed.frequency[0], 5e6) && narrowed.frequency.length === 51, "the sweep after the change spans 5 to 12 MHz");
+  const narrowSpan = planned(narrowed);
+  check(narrowSpan[0] === 5e6 && narrowSpan[50] === 12e6 && narrowSpan.length === 51,
+        "the sweep after the change spans 5 to 12 MHz");
 
   // A setting that makes no sweep: the page says why, the sweep goes on.
   await page.click("#stop", { clickCount: 3 });
@@ -179,12 +182,18 @@ try {
   await page.click("#download-csv");
   const csvPath = path.join(downloads, "sweep.csv");
   await until("the CSV download", () => existsSync(csvPath) && readdirSync(downloads).every((f) => !f.endsWith(".crdownload")));
+  await page.click("#download-s2p");
+  const s2pPath = path.join(downloads, "sweep.s2p");
+  await until("the Touchstone download", () => existsSync(s2pPath) && readdirSync(downloads).every((f) => !f.endsWith(".crdownload")));
+  const toolS2p = path.join(downloads, "tool.s2p");
   const narrowPlan = ["--start", "5M", "--stop", "12M", "--points", "51", "--averages", "2"];
-  const toolCsv = sweepTool(narrowPlan);
+  const toolCsv = sweepTool([...narrowPlan, "--touchstone", toolS2p]);
   const downloaded = readFileSync(csvPath, "utf8");
   check(table(downloaded).header.join() === table(toolCsv).header.join() &&
         withoutTiming(downloaded) === withoutTiming(toolCsv),
         "the CSV download equals the sweep tool's CSV (but for the clock columns)");
+  check(readFileSync(s2pPath, "utf8") === readFileSync(toolS2p, "utf8"),
+        "the Touchstone download is the sweep tool's file, byte for byte");
 
   await page.click("#hold");  // run again, for a lively screenshot
   await until("running", () => page.evaluate(() => !window.ostrelLive.status.held));

@@ -27,12 +27,12 @@ function unitFor(spanHz) {
   return [1, "Hz"];
 }
 
-function makePlot(element, label, unit) {
+function makePlot(element, label, unit, logarithmic) {
   const opts = {
     width: 800, height: 300,
     cursor: { sync: { key: "ostrel" } },
     legend: { live: true },
-    scales: { x: { time: false } },
+    scales: { x: logarithmic ? { time: false, distr: 3 } : { time: false } },
     axes: [
       { label: "frequency", values: (u, ticks) => {
           const span = u.scales.x.max - u.scales.x.min;
@@ -50,8 +50,16 @@ function makePlot(element, label, unit) {
   return new uPlot(opts, [[], []], element);
 }
 
-const magnitudePlot = makePlot($("magnitude"), "|S21|", "dB");
-const phasePlot = makePlot($("phase"), "phase", "°");
+let magnitudePlot, phasePlot, logAxis = null;
+// The plots, made anew when the axis changes between linear and logarithmic.
+function makePlots(logarithmic) {
+  if (logAxis === logarithmic) return;
+  logAxis = logarithmic;
+  if (magnitudePlot) { magnitudePlot.destroy(); phasePlot.destroy(); }
+  magnitudePlot = makePlot($("magnitude"), "|S21|", "dB", logarithmic);
+  phasePlot = makePlot($("phase"), "phase", "°", logarithmic);
+  fitPlots();
+}
 
 function fitPlots() {
   const width = Math.max(300, $("plots").clientWidth - 16);
@@ -59,7 +67,7 @@ function fitPlots() {
   phasePlot.setSize({ width, height: 260 });
 }
 window.addEventListener("resize", fitPlots);
-fitPlots();
+makePlots(false);
 
 let drawPending = false;
 function draw() {
@@ -72,28 +80,23 @@ function draw() {
   });
 }
 
-// A CSV row's values in RF terms: the dB and degree columns when the sweep
-// has them, else the detectors' microvolts over the settings' scales.
+// A CSV row's values: |S21| in dB and its phase in degrees, null where
+// the row says "nan" (not measured, or out of the converters' range).
 function pointValues(row) {
   const cells = row.split(",");
   const col = (name) => { const i = live.header.indexOf(name); return i < 0 ? undefined : cells[i]; };
-  const number = (text) => (text === undefined || text === "" || isNaN(Number(text))) ? null : Number(text);
-  const settings = live.status.settings || {};
-  let magnitude = number(col("s21_db"));
-  let phase = number(col("s21_deg"));
-  if (col("s21_db") === undefined && col("adc1_uv") !== undefined) {
-    magnitude = col("adc1_range") === "0" ? number(col("adc1_uv")) / (settings.magnitudeScale || -20000) : null;
-  }
-  if (col("s21_deg") === undefined && col("adc2_uv") !== undefined) {
-    phase = col("adc2_range") === "0" ? number(col("adc2_uv")) / (settings.phaseScale || -5000) : null;
-  }
-  return { frequency: number(col("frequency_hz")), magnitude, phase };
+  const number = (text) => {
+    const value = text === undefined ? NaN : Number(text);
+    return Number.isFinite(value) ? value : null;
+  };
+  return { frequency: number(col("frequency_hz")), magnitude: number(col("s21_db")), phase: number(col("s21_deg")) };
 }
 
 function beginSweep(start) {
   const samePlan = live.frequency.length === start.frequencies.length &&
     live.frequency.every((f, i) => f === start.frequencies[i]) &&
     live.header.join(",") === start.header;
+  makePlots(start.settings.spacing === "log");
   live.sweep = start.sweep;
   live.header = start.header.split(",");
   live.rows = [];
@@ -107,17 +110,23 @@ function beginSweep(start) {
   draw();
 }
 
-function addPoint(index, row) {
+function addPoint(index, row, previous) {
+  if (previous !== undefined && index > 0) setRow(index - 1, previous);
+  setRow(index, row);
+  live.pointsSeen++;
+  draw();
+}
+
+function setRow(index, row) {
   const values = pointValues(row);
   live.rows[index] = row;
   live.magnitude[index] = values.magnitude;
   live.phase[index] = values.phase;
   if (values.frequency !== null) live.frequency[index] = values.frequency;
-  live.pointsSeen++;
-  draw();
 }
 
 function completeSweep(done) {
+  if (done.row && live.rows.length > 0) setRow(live.rows.length - 1, done.row);
   live.lastComplete = {
     sweep: live.sweep, header: live.header.slice(), rows: live.rows.slice(),
     frequency: live.frequency.slice(), magnitude: live.magnitude.slice(), phase: live.phase.slice(),
@@ -128,7 +137,8 @@ function completeSweep(done) {
 
 function loadFrame(frame) {
   beginSweep(frame.start);
-  frame.rows.forEach((row, i) => addPoint(i, row));
+  frame.rows.forEach((row, i) => setRow(i, row));
+  draw();
   if (frame.done) completeSweep(frame.done);
 }
 
@@ -140,7 +150,8 @@ function showSettings(settings) {
   settingsShown = text;
   // Fields the user is typing into keep what they hold.
   for (const [id, value] of [["start", settings.startText], ["stop", settings.stopText],
-                             ["points", settings.points], ["averages", settings.averages]]) {
+                             ["points", settings.points], ["spacing", settings.spacing],
+                             ["averages", settings.averages]]) {
     if (document.activeElement !== $(id)) $(id).value = String(value).replace(/ /g, "");
   }
 }
@@ -151,7 +162,7 @@ function showStatus(status) {
   parts.push(status.held ? "held" : (status.running ? "sweeping" : "stopped"));
   parts.push(status.sweeps + " sweeps");
   parts.push((status.rate || 0).toFixed(2) + " sweeps/s");
-  parts.push(status.calibrated ? "calibrated" : "not calibrated");
+  parts.push(status.calibration || (status.calibrated ? "calibrated" : "uncalibrated"));
   $("status").textContent = parts.join(" · ");
   $("status").className = status.held ? "held" : "";
   $("hold").textContent = status.held ? "Run" : "Hold";
@@ -198,7 +209,7 @@ async function post(path, body) {
 $("settings").addEventListener("submit", (event) => {
   event.preventDefault();
   const fields = new URLSearchParams();
-  for (const id of ["start", "stop", "points", "averages"]) fields.set(id, $(id).value.trim());
+  for (const id of ["start", "stop", "points", "spacing", "averages"]) fields.set(id, $(id).value.trim());
   settingsShown = "";
   post("/api/settings", fields.toString());
 });
@@ -215,7 +226,7 @@ function connect() {
     showStatus(c.status);
   });
   on("sweep", beginSweep);
-  on("point", (p) => { if (p.sweep === live.sweep) addPoint(p.index, p.row); });
+  on("point", (p) => { if (p.sweep === live.sweep) addPoint(p.index, p.row, p.previous); });
   on("done", completeSweep);
   on("status", showStatus);
   stream.onerror = () => {
