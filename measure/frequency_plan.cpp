@@ -89,26 +89,26 @@ bool make_swept_plan(Spacing spacing, std::uint32_t startHz, std::uint32_t stopH
     FrequencyPlan made;
     made.spacing = spacing;
     made.referenceClockHz = referenceClockHz;
-    const std::uint64_t steps = points - 1;
-    const double ratio = static_cast<double>(stopHz) / static_cast<double>(startHz);
     for (std::uint32_t index = 0; index < points; ++index) {
-        std::uint32_t hertz = startHz;
-        if (index == 0) {
-            hertz = startHz;
-        } else if (index == steps) {
-            hertz = stopHz;
-        } else if (spacing == Spacing::Linear) {
-            const std::uint64_t span = stopHz - startHz;
-            hertz = startHz + static_cast<std::uint32_t>((span * index + steps / 2) / steps);
-        } else {
-            const double exact = startHz * std::pow(ratio, static_cast<double>(index) / steps);
-            hertz = static_cast<std::uint32_t>(std::llround(exact));
-        }
-        made.plannedHz.push_back(hertz);
+        made.plannedHz.push_back(swept_frequency(spacing, startHz, stopHz, points, index));
     }
     fill_words(&made);
     *plan = std::move(made);
     return true;
+}
+
+std::uint32_t swept_frequency(Spacing spacing, std::uint32_t startHz, std::uint32_t stopHz,
+                              std::uint32_t points, std::uint32_t index) {
+    const std::uint64_t steps = points > 0 ? points - 1 : 0;
+    if (index == 0) return startHz;
+    if (index >= steps) return stopHz;
+    if (spacing == Spacing::Linear) {
+        const std::uint64_t span = stopHz - startHz;
+        return startHz + static_cast<std::uint32_t>((span * index + steps / 2) / steps);
+    }
+    const double ratio = static_cast<double>(stopHz) / static_cast<double>(startHz);
+    const double exact = startHz * std::pow(ratio, static_cast<double>(index) / static_cast<double>(steps));
+    return static_cast<std::uint32_t>(std::llround(exact));
 }
 
 bool make_list_plan(const std::vector<std::uint32_t>& plannedHz, std::uint32_t referenceClockHz,

@@ -39,6 +39,11 @@ bool make_swept_plan(Spacing spacing, std::uint32_t startHz, std::uint32_t stopH
                      std::uint32_t points, std::uint32_t referenceClockHz, FrequencyPlan* plan,
                      std::string* why);
 
+// Point `index` of such a plan, planned (before the grid): the same
+// frequency make_swept_plan gives it. The arguments must make a plan.
+std::uint32_t swept_frequency(Spacing spacing, std::uint32_t startHz, std::uint32_t stopHz,
+                              std::uint32_t points, std::uint32_t index);
+
 // A plan of the given frequencies in their order (Spacing::List).
 bool make_list_plan(const std::vector<std::uint32_t>& plannedHz, std::uint32_t referenceClockHz,
                     FrequencyPlan* plan, std::string* why);
