@@ -27,6 +27,21 @@ std::string start_json(std::uint64_t number, const sweep::Options& options,
            ",\"settings\":" + settings_json(options) + "}";
 }
 
+// The markers that have a place on the magnitude plot, found ones only:
+// [{"name":"peak","hz":...,"db":...},...].
+std::string marker_points_json(const measure::Markers& markers) {
+    std::vector<std::string> points;
+    for (const auto& [name, marker] : {std::pair<const char*, const measure::Marker*>{"peak", &markers.peak},
+                                       {"-3 dB", &markers.lower3Db},
+                                       {"-3 dB", &markers.upper3Db},
+                                       {"minimum", &markers.minimum}}) {
+        if (!marker->found) continue;
+        points.push_back("{\"name\":" + json_string(name) + ",\"hz\":" + json_number(marker->frequencyHz) +
+                         ",\"db\":" + json_number(marker->db) + "}");
+    }
+    return json_array(points);
+}
+
 // [["peak","10.000000 MHz, -1.000 dB"],...] from the markers' lines.
 std::string markers_json(const measure::Markers& markers) {
     std::vector<std::string> pairs;
@@ -131,7 +146,8 @@ void Sweeper::run() {
             csv += lastRow;
             if (!lastRow.empty()) lastRow.pop_back();
             const std::string date = measure::utc_timestamp(measure::sweep_time());
-            const std::string markers = markers_json(measure::find_markers(trace.frequencyHz, trace.s21Db));
+            const measure::Markers found = measure::find_markers(trace.frequencyHz, trace.s21Db);
+            const std::string markers = markers_json(found) + ",\"markerPoints\":" + marker_points_json(found);
             std::lock_guard<std::mutex> lock(mutex_);
             ++sweepsDone_;
             lastSweepSeconds_ = seconds;

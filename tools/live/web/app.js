@@ -15,6 +15,7 @@ const live = {
   sweepsSeen: 0,
   pointsSeen: 0,
   status: {},
+  markerPoints: [], // the last complete sweep's markers: {name, hz, db}
 };
 window.ostrelLive = live;
 
@@ -27,8 +28,27 @@ function unitFor(spanHz) {
   return [1, "Hz"];
 }
 
-function makePlot(element, label, unit, logarithmic) {
+// The markers on the magnitude plot: a ring and the marker's name.
+function drawMarkers(u) {
+  const ctx = u.ctx;
+  ctx.save();
+  ctx.strokeStyle = ctx.fillStyle = "#0b7a3b";
+  ctx.lineWidth = 1.5 * devicePixelRatio;
+  ctx.font = 11 * devicePixelRatio + "px system-ui, sans-serif";
+  for (const m of live.markerPoints) {
+    const x = u.valToPos(m.hz, "x", true), y = u.valToPos(m.db, "y", true);
+    if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
+    ctx.beginPath();
+    ctx.arc(x, y, 4 * devicePixelRatio, 0, 2 * Math.PI);
+    ctx.stroke();
+    ctx.fillText(m.name, x + 6 * devicePixelRatio, y - 6 * devicePixelRatio);
+  }
+  ctx.restore();
+}
+
+function makePlot(element, label, unit, logarithmic, withMarkers) {
   const opts = {
+    hooks: withMarkers ? { draw: [drawMarkers] } : {},
     width: 800, height: 300,
     cursor: { sync: { key: "ostrel" } },
     legend: { live: true },
@@ -56,7 +76,7 @@ function makePlots(logarithmic) {
   if (logAxis === logarithmic) return;
   logAxis = logarithmic;
   if (magnitudePlot) { magnitudePlot.destroy(); phasePlot.destroy(); }
-  magnitudePlot = makePlot($("magnitude"), "|S21|", "dB", logarithmic);
+  magnitudePlot = makePlot($("magnitude"), "|S21|", "dB", logarithmic, true);
   phasePlot = makePlot($("phase"), "phase", "°", logarithmic);
   fitPlots();
 }
@@ -133,6 +153,8 @@ function completeSweep(done) {
   };
   live.sweepsSeen++;
   if (done.markers) showMarkers(done.markers);
+  live.markerPoints = done.markerPoints || [];
+  draw();
 }
 
 function loadFrame(frame) {
