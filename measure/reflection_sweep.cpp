@@ -73,6 +73,16 @@ bool reflection_terms(const Calibration& calibration, std::vector<OnePortErrorTe
     return why->empty();
 }
 
+std::string reflection_calibration_state(const Calibration* calibration) {
+    if (calibration == nullptr) return "uncalibrated";
+    std::vector<std::string> standards;
+    for (const char* name : kStandardNames) {
+        const CalibrationStandard* standard = find_standard(*calibration, name);
+        standards.push_back(std::string(name) + " of " + (standard != nullptr ? standard->measuredAt : "?"));
+    }
+    return "calibrated with " + listed(standards);
+}
+
 Complex reflection_at(const Trace& trace, std::size_t index,
                       const std::vector<OnePortErrorTerms>* terms) {
     const Complex reading = s21_at(trace, index);

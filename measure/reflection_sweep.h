@@ -35,6 +35,10 @@ std::vector<std::string> missing_reflection_standards(const Calibration& calibra
 bool reflection_terms(const Calibration& calibration, std::vector<OnePortErrorTerms>* terms,
                       std::string* why);
 
+// "uncalibrated" (null), or "calibrated with the open of
+// 2026-12-18T18:00:00Z, the short of ... and the load of ...".
+std::string reflection_calibration_state(const Calibration* calibration);
+
 // S11 at point `index` of a reflection sweep's trace: its reading,
 // corrected by `terms` when they are given (one per point of the plan).
 // NaN when the reading is not whole.

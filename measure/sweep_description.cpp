@@ -62,6 +62,11 @@ std::string calibration_state(const CalibrationStandard* thru) {
 
 std::vector<std::string> describe_sweep(const CalibrationSettings& settings,
                                         const CalibrationStandard* thru, const std::string& date) {
+    return describe_sweep(settings, calibration_state(thru), date);
+}
+
+std::vector<std::string> describe_sweep(const CalibrationSettings& settings,
+                                        const std::string& calibrationState, const std::string& date) {
     const DetectorModel& model = settings.detector;
     return {
         "Ostrel vector network analyser, library version " + std::to_string(OstrelVersion()),
@@ -73,7 +78,7 @@ std::vector<std::string> describe_sweep(const CalibrationSettings& settings,
             exact_number(model.magnitudeMicrovoltsAt0Db) + " uV at 0 dB, " +
             exact_number(model.phaseMicrovoltsPerDegree) + " uV/degree through " +
             exact_number(model.phaseMicrovoltsAt0Degrees) + " uV at 0 degrees",
-        calibration_state(thru),
+        calibrationState,
         "measured: " + date,
     };
 }

@@ -30,6 +30,11 @@ std::string calibration_state(const CalibrationStandard* thru);
 std::vector<std::string> describe_sweep(const CalibrationSettings& settings,
                                         const CalibrationStandard* thru, const std::string& date);
 
+// The same with the calibration's state in words (as calibration_state or
+// reflection_calibration_state say it).
+std::vector<std::string> describe_sweep(const CalibrationSettings& settings,
+                                        const std::string& calibrationState, const std::string& date);
+
 }  // namespace measure
 
 #endif

@@ -49,10 +49,23 @@ int prepare_calibration(const Options& options, measure::Calibration* applied) {
     if (!difference.empty()) {
         return refuse(path + " does not fit this sweep: " + difference);
     }
+    // A reflection sweep's standards are checked by prepare_reflection_terms.
+    if (options.reflection) return -1;
     if (measure::find_standard(*applied, "thru") == nullptr) {
         return refuse(path + " holds no thru (measure one with --standard thru)");
     }
     return -1;
+}
+
+int prepare_reflection_terms(const Options& options, const measure::Calibration& applied,
+                             std::vector<measure::OnePortErrorTerms>* terms) {
+    std::string why;
+    if (measure::reflection_terms(applied, terms, &why)) return -1;
+    const std::vector<std::string> missing = measure::missing_reflection_standards(applied);
+    std::string hint;
+    for (const std::string& name : missing) hint += (hint.empty() ? "" : ", ") + ("--standard " + name);
+    if (!hint.empty()) hint = " (measure " + std::string(missing.size() == 1 ? "it" : "them") + " with " + hint + ")";
+    return refuse(options.calibrationPath + ": " + why + hint);
 }
 
 bool store_measured_standard(const Options& options, const measure::Trace& trace,

@@ -13,6 +13,9 @@
 #include "loop_input.h"
 #include "measure/csv_format.h"
 #include "measure/markers.h"
+#include "measure/reflection_markers.h"
+#include "measure/reflection_sweep.h"
+#include "measure/touchstone.h"
 #include "measure/rf_sweep.h"
 #include "measure/sweep_description.h"
 #include "measure/sweep_loop.h"
@@ -57,28 +60,64 @@ std::string what_was_kept(const sweep::Options& options, const sweep::CsvOutput&
     return text;
 }
 
+// A reflection sweep's S11 at every point (corrected when calibrated) and
+// its calibration in words.
+struct Reflection {
+    std::vector<std::complex<double>> s11;
+    std::string state;
+};
+
+Reflection reflection_of(const measure::Trace& trace, const std::vector<measure::OnePortErrorTerms>& terms,
+                         const measure::Calibration* calibration) {
+    Reflection reflection;
+    for (std::size_t i = 0; i < trace.frequencyHz.size(); ++i) {
+        reflection.s11.push_back(measure::reflection_at(trace, i, terms.empty() ? nullptr : &terms));
+    }
+    reflection.state = measure::reflection_calibration_state(terms.empty() ? nullptr : calibration);
+    return reflection;
+}
+
+// The markers of a reflection sweep as text, and their place for the plot.
+std::string reflection_markers_text(const measure::Trace& trace, const Reflection& reflection,
+                                    measure::ReflectionMarkers* markers) {
+    const std::vector<double> frequencies(trace.frequencyHz.begin(), trace.frequencyHz.end());
+    *markers = measure::find_reflection_markers(frequencies, reflection.s11);
+    return measure::describe_reflection_markers(*markers);
+}
+
 // What is written after a whole sweep: the standard into its calibration,
-// the Touchstone file, the markers and the plot. The exit code, having
-// said why on stderr when something could not be written.
+// the Touchstone file, the markers and the plot. `reflection` is null for
+// a transmission sweep. The exit code, having said why on stderr when
+// something could not be written.
 int write_results(const sweep::Options& options, const measure::Trace& trace,
-                  const measure::CalibrationStandard* thru, const std::string& date,
-                  const sweep::CsvOutput& output) {
+                  const measure::CalibrationStandard* thru, const Reflection* reflection,
+                  const std::string& date, const sweep::CsvOutput& output) {
     std::string why;
     if (!options.standard.empty() && !sweep::store_measured_standard(options, trace, date, &why)) {
         return fail(sweep::kExitWriteFailed, "the " + options.standard + " was not stored: " + why);
     }
     if (!options.touchstonePath.empty()) {
-        const std::string text = measure::touchstone_text(
-            trace, options.touchstoneFormat,
-            measure::describe_sweep(sweep::calibration_settings(options), thru, date));
+        const measure::CalibrationSettings settings = sweep::calibration_settings(options);
+        const std::string text =
+            reflection != nullptr
+                ? measure::touchstone_s1p_text(trace, reflection->s11, options.touchstoneFormat,
+                                               measure::describe_sweep(settings, reflection->state, date))
+                : measure::touchstone_text(trace, options.touchstoneFormat,
+                                           measure::describe_sweep(settings, thru, date));
         if (!sweep::write_file_whole(options.touchstonePath, text, &why)) {
             return fail(sweep::kExitWriteFailed, "no Touchstone file: " + why);
         }
     }
     measure::Markers markers;
+    measure::ReflectionMarkers reflectionMarkers;
     if (options.markers) {
-        markers = measure::find_markers(trace.frequencyHz, trace.s21Db);
-        const std::string text = measure::format_markers(markers);
+        std::string text;
+        if (reflection != nullptr) {
+            text = reflection_markers_text(trace, *reflection, &reflectionMarkers);
+        } else {
+            markers = measure::find_markers(trace.frequencyHz, trace.s21Db);
+            text = measure::format_markers(markers);
+        }
         if (options.markersPath.empty()) {
             std::fputs(text.c_str(), stderr);
         } else if (!sweep::write_file_whole(options.markersPath, text, &why)) {
@@ -86,10 +125,16 @@ int write_results(const sweep::Options& options, const measure::Trace& trace,
         }
     }
     if (!options.plotPath.empty()) {
-        const std::string title = measure::plan_summary(options.plan) + ", " +
-                                  measure::calibration_state(thru) + ", measured " + date;
-        if (*sweep::stop_request() == 0 &&
-            sweep::draw_plot(options, trace, title, options.markers ? &markers : nullptr, &why)) {
+        const std::string state =
+            reflection != nullptr ? reflection->state : measure::calibration_state(thru);
+        const std::string title = measure::plan_summary(options.plan) + ", " + state + ", measured " + date;
+        const auto draw = [&] {
+            return reflection != nullptr
+                       ? sweep::draw_reflection_plot(options, trace, reflection->s11, title,
+                                                     options.markers ? &reflectionMarkers : nullptr, &why)
+                       : sweep::draw_plot(options, trace, title, options.markers ? &markers : nullptr, &why);
+        };
+        if (*sweep::stop_request() == 0 && draw()) {
             return sweep::kExitDone;
         }
         // An interruption while gnuplot draws reaches gnuplot too.
@@ -125,9 +170,16 @@ int main(int argc, char** argv) {
         const int prepared = sweep::prepare_calibration(options, &calibration);
         if (prepared >= 0) return prepared;
     }
-    // A standard is measured as it is; any other sweep through the thru.
+    // A standard is measured as it is; any other sweep through the thru, or
+    // a reflection sweep through the terms of the open, short and load.
     const measure::CalibrationStandard* thru =
-        options.standard.empty() ? measure::find_standard(calibration, "thru") : nullptr;
+        options.standard.empty() && !options.reflection ? measure::find_standard(calibration, "thru")
+                                                        : nullptr;
+    std::vector<measure::OnePortErrorTerms> terms;
+    if (options.reflection && options.standard.empty() && !options.calibrationPath.empty()) {
+        const int solved = sweep::prepare_reflection_terms(options, calibration, &terms);
+        if (solved >= 0) return solved;
+    }
 
     sweep::catch_interruptions();
     std::int32_t error = 0;
@@ -139,12 +191,20 @@ int main(int argc, char** argv) {
     }
 
     sweep::CsvOutput output;
-    if (!output.open(options.outputPath) || !output.write(measure::csv_header(options.selector))) {
+    if (!output.open(options.outputPath) || !output.write((options.reflection ? measure::reflection_csv_header(options.selector)
+                                                 : measure::csv_header(options.selector)))) {
         OstrelClose(instrument);
         return fail(sweep::kExitWriteFailed, output.error() + "; nothing was measured");
     }
     std::vector<sweep::PointResult> points;
     measure::Trace trace;
+    trace.calibrated = !terms.empty();
+    const auto row = [&](const sweep::PointResult& point) {
+        if (!options.reflection) return measure::csv_row(options.selector, point, trace);
+        return measure::reflection_csv_row(
+            options.selector, point, trace,
+            measure::reflection_at(trace, point.index, terms.empty() ? nullptr : &terms));
+    };
     std::size_t rows = 0, retried = 0;
     sweep::Progress progress(options.points, output.to_stdout());
     measure::Failure failure;
@@ -158,7 +218,7 @@ int main(int argc, char** argv) {
             // (with the next point): a sweep that stops leaves every row
             // before it complete.
             if (!points.empty()) {
-                if (!output.write(measure::csv_row(options.selector, points.back(), trace))) return false;
+                if (!output.write(row(points.back()))) return false;
                 ++rows;
             }
             points.push_back(point);
@@ -172,7 +232,7 @@ int main(int argc, char** argv) {
     const std::string date = measure::utc_timestamp(measure::sweep_time());
     // The last row, whose delay is taken from the step before it.
     if (!points.empty() && failure.reason != measure::StopReason::Caller) {
-        if (!output.write(measure::csv_row(options.selector, points.back(), trace))) {
+        if (!output.write(row(points.back()))) {
             output.abandon();
             return fail(sweep::kExitWriteFailed,
                         output.error() + what_was_kept(options, output, rows, retried));
@@ -201,5 +261,7 @@ int main(int argc, char** argv) {
                      std::to_string(retried).c_str(), options.points);
     }
 
-    return write_results(options, trace, thru, date, output);
+    if (!options.reflection) return write_results(options, trace, thru, nullptr, date, output);
+    const Reflection reflection = reflection_of(trace, terms, &calibration);
+    return write_results(options, trace, nullptr, &reflection, date, output);
 }

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -38,6 +39,13 @@ constexpr const char* kFooter =
     "Calibration: --standard thru --calibration FILE measures the thru (the cables\n"
     "joined without the device) into FILE; --calibration FILE then divides every sweep\n"
     "of the same plan and settings by it.\n"
+    "Reflection: --reflection measures S11 through a bridge; the CSV then has s11_db,\n"
+    "s11_deg, return_loss_db, vswr, z_re_ohm, z_im_ohm (inf where infinite) in place of\n"
+    "s21_db, s21_deg and group_delay_ns, --touchstone writes FILE.s1p, --markers give the\n"
+    "least |S11| and the span where the VSWR stays below 2, and the plot has a Smith\n"
+    "chart. --standard open, short and load (each a reflection sweep) measure the\n"
+    "standards into --calibration FILE, which may hold a thru too; --reflection\n"
+    "--calibration FILE then corrects the sweep with all three.\n"
     "With --output FILE the rows go to FILE.partial, renamed to FILE once the sweep is\n"
     "whole; a sweep that stops or is interrupted leaves FILE as it was and its rows\n"
     "in FILE.partial. The plot is likewise drawn beside its file and renamed.\n"
@@ -52,6 +60,41 @@ constexpr const char* kFooter =
     "130 interrupted by SIGINT, 143 by SIGTERM (the whole rows before it are written).";
 
 void say(const std::string& message) { std::fprintf(stderr, "ostrel-sweep: %s\n", message.c_str()); }
+
+bool ends_with_lower(const std::string& text, const std::string& tail) {
+    if (text.size() < tail.size()) return false;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const char c = text[text.size() - tail.size() + i];
+        if (std::tolower(static_cast<unsigned char>(c)) != tail[i]) return false;
+    }
+    return true;
+}
+
+// A reflection standard makes the sweep a reflection sweep; a reflection
+// sweep needs both detectors and writes a one-port Touchstone file, a
+// transmission sweep a two-port one. -1 to go on, else the exit code.
+int check_reflection(Options* options) {
+    const std::string& standard = options->standard;
+    if (!standard.empty() && standard != "thru") options->reflection = true;
+    if (options->reflection && standard == "thru") {
+        say("--standard thru is a transmission standard: leave out --reflection");
+        return kExitBadInput;
+    }
+    if (options->reflection && options->selector != OSTREL_ADC_BOTH) {
+        say("a reflection sweep reads magnitude and phase: --adc both");
+        return kExitBadInput;
+    }
+    const std::string& touchstone = options->touchstonePath;
+    if (!touchstone.empty() && options->reflection && !ends_with_lower(touchstone, ".s1p")) {
+        say("--touchstone: a reflection sweep writes a one-port file, named .s1p");
+        return kExitBadInput;
+    }
+    if (!touchstone.empty() && !options->reflection && ends_with_lower(touchstone, ".s1p")) {
+        say("--touchstone: a .s1p file holds a reflection sweep (--reflection); S21 goes into a .s2p file");
+        return kExitBadInput;
+    }
+    return -1;
+}
 
 bool frequency_option(const std::string& name, const std::string& text, std::uint32_t* hertz) {
     std::string why;
@@ -194,9 +237,13 @@ int parse_command_line(int argc, char** argv, Options* options) {
     app.add_option("--atten-step-db", attenuationStep,
                    "dB each attenuation code step takes off, put back onto |S21|")
         ->type_name("DB")->capture_default_str();
+    app.add_flag("--reflection", options->reflection,
+                 "measure reflection (S11) through a bridge; --calibration applies its open, short "
+                 "and load");
     app.add_option("--standard", options->standard,
-                   "measure this calibration standard into --calibration FILE")
-        ->check(CLI::IsMember({"thru"}));
+                   "measure this calibration standard into --calibration FILE (open, short and load "
+                   "are reflection sweeps)")
+        ->check(CLI::IsMember({"thru", "open", "short", "load"}));
     app.add_option("--calibration", options->calibrationPath,
                    "apply the thru in FILE (with --standard: store the standard in FILE)")
         ->type_name("FILE");
@@ -292,6 +339,8 @@ int parse_command_line(int argc, char** argv, Options* options) {
     if (!options->standard.empty() && options->calibrationPath.empty()) {
         return bad("--standard " + options->standard + " needs --calibration FILE to store it in");
     }
+    const int reflection = check_reflection(options);
+    if (reflection >= 0) return reflection;
     if (!options->touchstonePath.empty() && options->selector != OSTREL_ADC_BOTH) {
         return bad("--touchstone needs magnitude and phase: --adc both");
     }

@@ -45,7 +45,8 @@ struct Options {
     std::string frequenciesPath;  // a list plan's file
     measure::FrequencyPlan plan;  // every point, made from the options above
     measure::DetectorModel detector;
-    std::string standard;         // "thru": measure it into the calibration
+    bool reflection = false;      // S11 through a bridge instead of S21
+    std::string standard;         // "thru", "open", "short" or "load": measure it into the calibration
     std::string calibrationPath;  // the calibration to apply, or to add to
     std::string touchstonePath;
     measure::TouchstoneFormat touchstoneFormat = measure::TouchstoneFormat::Db;

@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "files.h"
+#include "measure/reflection_readouts.h"
+#include "smith_chart.h"
 #include "terminal.h"
 
 #ifdef _WIN32
@@ -147,16 +149,48 @@ void marker_labels(std::FILE* gnuplot, const measure::Markers& markers, const Ax
                  axis, true);
 }
 
+// The least |S11|, and the edges of the span where the VSWR is below 2,
+// on the magnitude panel (which shows |S11|).
+void reflection_marker_labels(std::FILE* gnuplot, const measure::ReflectionMarkers& markers,
+                              const Axis& axis) {
+    measure::Marker minimum;
+    minimum.found = markers.minimumFound;
+    minimum.frequencyHz = markers.minimumHz;
+    minimum.db = markers.minimumDb;
+    char text[96];
+    std::snprintf(text, sizeof text, "min %s: return loss %.2f dB, VSWR %.3g",
+                  frequency_text(markers.minimumHz, axis).c_str(), markers.returnLossDb, markers.vswr);
+    marker_label(gnuplot, 24, minimum, text, axis, false);
+    if (!markers.spanFound) return;
+    // |S11| at VSWR 2: 20 log10(1/3).
+    const double edgeDb = -9.5424250943932;
+    for (const bool low : {true, false}) {
+        if (low ? markers.lowEdgeOpen : markers.highEdgeOpen) continue;
+        measure::Marker edge;
+        edge.found = true;
+        edge.frequencyHz = low ? markers.spanLowHz : markers.spanHighHz;
+        edge.db = edgeDb;
+        marker_label(gnuplot, low ? 25 : 26, edge, low ? "VSWR 2" : "VSWR 2: " + frequency_text(markers.spanHighHz - markers.spanLowHz, axis), axis, true,
+                     low ? Side::Left : Side::Right);
+    }
+}
+
 // One panel: the trace with its gaps, or a note that it has no value at
 // all (gnuplot refuses to plot no data).
+// `parameter` names what the trace's values are: S21, or S11 for a
+// reflection sweep (whose trace then holds S11).
 void write_panel(std::FILE* gnuplot, const measure::Trace& trace, bool magnitude, const Axis& axis,
-                 const measure::Markers* markers) {
+                 const measure::Markers* markers, const char* parameter = "S21") {
     const std::vector<double>& values = magnitude ? trace.s21Db : trace.s21Deg;
     // Room above the trace for the markers' words.
-    std::fputs(magnitude ? "set ylabel '|S21| (dB)'\nset autoscale y\nset ytics auto\n"
-                           "set offsets 0, 0, graph 0.15, graph 0.05\n"
-                         : "set ylabel 'phase of S21 (degrees)'\nset yrange [-180:180]\nset ytics 45\n",
-               gnuplot);
+    if (magnitude) {
+        std::fprintf(gnuplot, "set ylabel '|%s| (dB)'\nset autoscale y\nset ytics auto\n"
+                              "set offsets 0, 0, graph 0.15, graph 0.05\n",
+                     parameter);
+    } else {
+        std::fprintf(gnuplot, "set ylabel 'phase of %s (degrees)'\nset yrange [-180:180]\nset ytics 45\n",
+                     parameter);
+    }
     bool any = false;
     for (const double v : values) any = any || !std::isnan(v);
     const int bands = gap_bands(gnuplot, trace, values, axis);
@@ -240,20 +274,21 @@ std::string one_line(const std::string& path) {
     return text;
 }
 
-std::string terminal_command(PlotFormat format, bool both) {
+// A plot `width` by `height` hundred pixels (inches in a PDF).
+std::string terminal_command(PlotFormat format, int width, int height) {
     char text[120];
     switch (format) {
         case PlotFormat::Svg:
-            std::snprintf(text, sizeof text, "set terminal svg size 900,%d font 'sans,10'\n",
-                          both ? 700 : 400);
+            std::snprintf(text, sizeof text, "set terminal svg size %d,%d font 'sans,10'\n", width * 100,
+                          height * 100);
             break;
         case PlotFormat::Pdf:
-            std::snprintf(text, sizeof text, "set terminal pdfcairo size 9in,%din font 'sans,10'\n",
-                          both ? 7 : 4);
+            std::snprintf(text, sizeof text, "set terminal pdfcairo size %din,%din font 'sans,10'\n",
+                          width, height);
             break;
         case PlotFormat::Png:
-            std::snprintf(text, sizeof text, "set terminal pngcairo size 900,%d font 'sans,10'\n",
-                          both ? 700 : 400);
+            std::snprintf(text, sizeof text, "set terminal pngcairo size %d,%d font 'sans,10'\n",
+                          width * 100, height * 100);
             break;
     }
     return text;
@@ -269,25 +304,12 @@ bool ends_with(const std::string& text, const char* end) {
     return true;
 }
 
-}  // namespace
-
-bool plot_format_of(const std::string& path, PlotFormat* format) {
-    if (ends_with(path, ".png")) {
-        *format = PlotFormat::Png;
-    } else if (ends_with(path, ".svg")) {
-        *format = PlotFormat::Svg;
-    } else if (ends_with(path, ".pdf")) {
-        *format = PlotFormat::Pdf;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-bool gnuplot_available() { return program_on_path("gnuplot"); }
-
-bool draw_plot(const Options& options, const measure::Trace& trace, const std::string& title,
-               const measure::Markers* markers, std::string* why) {
+// Runs gnuplot on the plot's commands: the terminal, its output file
+// beside the plot's, `panels` (which write everything else), and renames
+// the file into place. False, with *why, otherwise.
+template <typename Panels>
+bool run_gnuplot(const Options& options, const measure::Trace& trace, int width, int height,
+                 Panels panels, std::string* why) {
     PlotFormat format = PlotFormat::Png;
     if (!plot_format_of(options.plotPath, &format)) {
         *why = "gnuplot draws .png, .svg or .pdf files only";
@@ -309,32 +331,9 @@ bool draw_plot(const Options& options, const measure::Trace& trace, const std::s
         *why = "gnuplot could not be started";
         return false;
     }
-    const bool both = measures_magnitude(options) && measures_phase(options);
-    const Axis axis = axis_for(options, trace);
-    double low = trace.frequencyHz.front(), high = low;
-    for (const std::uint32_t f : trace.frequencyHz) {
-        low = f < low ? f : low;
-        high = f > high ? f : high;
-    }
-    // A single frequency still needs a range to draw in.
-    if (high <= low) {
-        low = axis.logarithmic ? low / 1.01 : low - low / 100.0 - 1.0;
-        high = axis.logarithmic ? high * 1.01 : high + high / 100.0 + 1.0;
-    }
-    std::fputs(terminal_command(format, both).c_str(), gnuplot);
-    std::fprintf(gnuplot,
-                 "set output %s\n"
-                 "set grid xtics mxtics ytics\nset key off\nset xlabel 'frequency (%s)'\n"
-                 "%s"
-                 "set xrange [%s:%s]\n",
-                 quoted(partial).c_str(), axis.unit,
-                 axis.logarithmic ? "set logscale x 10\nset mxtics 10\n" : "",
-                 number(low / axis.scale).c_str(), number(high / axis.scale).c_str());
-    std::fprintf(gnuplot, both ? "set multiplot layout 2,1 title %s\n" : "set title %s\n",
-                 quoted(title).c_str());
-    if (measures_magnitude(options)) write_panel(gnuplot, trace, true, axis, markers);
-    if (measures_phase(options)) write_panel(gnuplot, trace, false, axis, nullptr);
-    if (both) std::fputs("unset multiplot\n", gnuplot);
+    std::fputs(terminal_command(format, width, height).c_str(), gnuplot);
+    std::fprintf(gnuplot, "set output %s\n", quoted(partial).c_str());
+    panels(gnuplot);
     std::fputs("set output\n", gnuplot);
     const bool drawn = pclose(gnuplot) == 0;
     const std::string message = one_line(errors);
@@ -345,6 +344,85 @@ bool draw_plot(const Options& options, const measure::Trace& trace, const std::s
         return false;
     }
     return replace_file(partial, options.plotPath, why);
+}
+
+// The frequency axis's settings, for the panels drawn against frequency.
+void frequency_axis(std::FILE* gnuplot, const measure::Trace& trace, const Axis& axis) {
+    double low = trace.frequencyHz.front(), high = low;
+    for (const std::uint32_t f : trace.frequencyHz) {
+        low = f < low ? f : low;
+        high = f > high ? f : high;
+    }
+    // A single frequency still needs a range to draw in.
+    if (high <= low) {
+        low = axis.logarithmic ? low / 1.01 : low - low / 100.0 - 1.0;
+        high = axis.logarithmic ? high * 1.01 : high + high / 100.0 + 1.0;
+    }
+    std::fprintf(gnuplot,
+                 "set grid xtics mxtics ytics\nset key off\nset xlabel 'frequency (%s)'\n"
+                 "%s"
+                 "set xrange [%s:%s]\n",
+                 axis.unit, axis.logarithmic ? "set logscale x 10\nset mxtics 10\n" : "",
+                 number(low / axis.scale).c_str(), number(high / axis.scale).c_str());
+}
+
+}  // namespace
+
+bool plot_format_of(const std::string& path, PlotFormat* format) {
+    if (ends_with(path, ".png")) {
+        *format = PlotFormat::Png;
+    } else if (ends_with(path, ".svg")) {
+        *format = PlotFormat::Svg;
+    } else if (ends_with(path, ".pdf")) {
+        *format = PlotFormat::Pdf;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool gnuplot_available() { return program_on_path("gnuplot"); }
+
+bool draw_plot(const Options& options, const measure::Trace& trace, const std::string& title,
+               const measure::Markers* markers, std::string* why) {
+    const bool both = measures_magnitude(options) && measures_phase(options);
+    return run_gnuplot(options, trace, 9, both ? 7 : 4, [&](std::FILE* gnuplot) {
+        const Axis axis = axis_for(options, trace);
+        frequency_axis(gnuplot, trace, axis);
+        std::fprintf(gnuplot, both ? "set multiplot layout 2,1 title %s\n" : "set title %s\n",
+                     quoted(title).c_str());
+        if (measures_magnitude(options)) write_panel(gnuplot, trace, true, axis, markers);
+        if (measures_phase(options)) write_panel(gnuplot, trace, false, axis, nullptr);
+        if (both) std::fputs("unset multiplot\n", gnuplot);
+    }, why);
+}
+
+bool draw_reflection_plot(const Options& options, const measure::Trace& trace,
+                          const std::vector<std::complex<double>>& s11, const std::string& title,
+                          const measure::ReflectionMarkers* markers, std::string* why) {
+    // The panels against frequency draw the trace's values: S11's here.
+    measure::Trace shown = trace;
+    for (std::size_t i = 0; i < shown.s21Db.size() && i < s11.size(); ++i) {
+        const measure::ReflectionReadout readout = measure::reflection_readout(s11[i]);
+        shown.s21Db[i] = readout.s11Db;
+        shown.s21Deg[i] = readout.s11Degrees;
+    }
+    return run_gnuplot(options, shown, 14, 7, [&](std::FILE* gnuplot) {
+        const Axis axis = axis_for(options, shown);
+        frequency_axis(gnuplot, shown, axis);
+        std::fprintf(gnuplot, "set multiplot title %s\n", quoted(title).c_str());
+        std::fputs("set origin 0,0.47\nset size 0.6,0.47\n", gnuplot);
+        if (markers != nullptr) reflection_marker_labels(gnuplot, *markers, axis);
+        write_panel(gnuplot, shown, true, axis, nullptr, "S11");
+        std::fputs("set origin 0,0\nset size 0.6,0.47\n", gnuplot);
+        write_panel(gnuplot, shown, false, axis, nullptr, "S11");
+        std::fputs("set origin 0.6,0\nset size 0.4,0.94\nunset logscale x\nunset mxtics\n", gnuplot);
+        std::fputs(smith_chart_commands(s11, markers != nullptr ? *markers : measure::ReflectionMarkers{},
+                                        markers != nullptr)
+                       .c_str(),
+                   gnuplot);
+        std::fputs("unset multiplot\n", gnuplot);
+    }, why);
 }
 
 }  // namespace sweep

@@ -9,10 +9,12 @@
 #ifndef OSTREL_SWEEP_PLOT_H
 #define OSTREL_SWEEP_PLOT_H
 
+#include <complex>
 #include <string>
 #include <vector>
 
 #include "measure/markers.h"
+#include "measure/reflection_markers.h"
 #include "measure/trace.h"
 #include "options.h"
 
@@ -32,6 +34,14 @@ bool gnuplot_available();
 // magnitude panel.
 bool draw_plot(const Options& options, const measure::Trace& trace, const std::string& title,
                const measure::Markers* markers, std::string* why);
+
+// The plot of a reflection sweep: |S11| (dB) and its phase against
+// frequency on the left, the Smith chart (smith_chart.h) on the right;
+// `s11` is the trace's S11 at every point, `markers` (may be null) go onto
+// the magnitude panel and the chart. Otherwise as draw_plot.
+bool draw_reflection_plot(const Options& options, const measure::Trace& trace,
+                          const std::vector<std::complex<double>>& s11, const std::string& title,
+                          const measure::ReflectionMarkers* markers, std::string* why);
 
 }  // namespace sweep
 
