@@ -75,10 +75,14 @@ bool reflection_terms(const Calibration& calibration, std::vector<OnePortErrorTe
 
 std::string reflection_calibration_state(const Calibration* calibration) {
     if (calibration == nullptr) return "uncalibrated";
-    std::vector<std::string> standards;
+    std::vector<std::string> dates, standards;
     for (const char* name : kStandardNames) {
         const CalibrationStandard* standard = find_standard(*calibration, name);
-        standards.push_back(std::string(name) + " of " + (standard != nullptr ? standard->measuredAt : "?"));
+        dates.push_back(standard != nullptr ? standard->measuredAt : "?");
+        standards.push_back(std::string(name) + " of " + dates.back());
+    }
+    if (dates[0] == dates[1] && dates[1] == dates[2]) {
+        return "calibrated with the open, short and load of " + dates[0];
     }
     return "calibrated with " + listed(standards);
 }

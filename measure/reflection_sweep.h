@@ -36,7 +36,8 @@ bool reflection_terms(const Calibration& calibration, std::vector<OnePortErrorTe
                       std::string* why);
 
 // "uncalibrated" (null), or "calibrated with the open of
-// 2026-12-18T18:00:00Z, the short of ... and the load of ...".
+// 2026-12-18T18:00:00Z, the short of ... and the load of ..." ("with the
+// open, short and load of ..." when all three were measured at once).
 std::string reflection_calibration_state(const Calibration* calibration);
 
 // S11 at point `index` of a reflection sweep's trace: its reading,

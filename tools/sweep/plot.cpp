@@ -411,12 +411,14 @@ bool draw_reflection_plot(const Options& options, const measure::Trace& trace,
         const Axis axis = axis_for(options, shown);
         frequency_axis(gnuplot, shown, axis);
         std::fprintf(gnuplot, "set multiplot title %s\n", quoted(title).c_str());
-        std::fputs("set origin 0,0.47\nset size 0.6,0.47\n", gnuplot);
+        // The same left margin for both panels, so that their axes line up.
+        std::fputs("set lmargin 10\nset origin 0,0.47\nset size 0.6,0.47\n", gnuplot);
         if (markers != nullptr) reflection_marker_labels(gnuplot, *markers, axis);
         write_panel(gnuplot, shown, true, axis, nullptr, "S11");
         std::fputs("set origin 0,0\nset size 0.6,0.47\n", gnuplot);
         write_panel(gnuplot, shown, false, axis, nullptr, "S11");
-        std::fputs("set origin 0.6,0\nset size 0.4,0.94\nunset logscale x\nunset mxtics\n", gnuplot);
+        std::fputs("unset lmargin\nset origin 0.6,0\nset size 0.4,0.94\nunset logscale x\nunset mxtics\n",
+                   gnuplot);
         std::fputs(smith_chart_commands(s11, markers != nullptr ? *markers : measure::ReflectionMarkers{},
                                         markers != nullptr)
                        .c_str(),
