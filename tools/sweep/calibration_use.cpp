@@ -63,8 +63,12 @@ int prepare_reflection_terms(const Options& options, const measure::Calibration&
     if (measure::reflection_terms(applied, terms, &why)) return -1;
     const std::vector<std::string> missing = measure::missing_reflection_standards(applied);
     std::string hint;
-    for (const std::string& name : missing) hint += (hint.empty() ? "" : ", ") + ("--standard " + name);
-    if (!hint.empty()) hint = " (measure " + std::string(missing.size() == 1 ? "it" : "them") + " with " + hint + ")";
+    for (const std::string& name : missing) {
+        hint += (hint.empty() ? "" : ", ") + ("--standard " + name);
+    }
+    if (!hint.empty()) {
+        hint = std::string(" (measure ") + (missing.size() == 1 ? "it" : "them") + " with " + hint + ")";
+    }
     return refuse(options.calibrationPath + ": " + why + hint);
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -101,6 +102,16 @@ bool read_file(const std::string& path, std::string* text, std::string* why) {
         return false;
     }
     *text = std::move(read);
+    return true;
+}
+
+bool has_extension(const std::string& path, const char* extension) {
+    const std::size_t length = std::strlen(extension);
+    if (path.size() < length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = path[path.size() - length + i];
+        if (std::tolower(static_cast<unsigned char>(c)) != extension[i]) return false;
+    }
     return true;
 }
 

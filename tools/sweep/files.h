@@ -25,6 +25,9 @@ bool write_file_whole(const std::string& path, const std::string& text, std::str
 // The whole of a file. False, with *why, when it cannot be read.
 bool read_file(const std::string& path, std::string* text, std::string* why);
 
+// True when the name ends in `extension` (".png"), in either case.
+bool has_extension(const std::string& path, const char* extension);
+
 // True when `path` names something that exists.
 bool file_exists(const std::string& path);
 

@@ -15,10 +15,10 @@
 #include "measure/markers.h"
 #include "measure/reflection_markers.h"
 #include "measure/reflection_sweep.h"
-#include "measure/touchstone.h"
 #include "measure/rf_sweep.h"
 #include "measure/sweep_description.h"
 #include "measure/sweep_loop.h"
+#include "measure/touchstone.h"
 #include "options.h"
 #include "ostrel.h"
 #include "plot.h"
@@ -67,7 +67,8 @@ struct Reflection {
     std::string state;
 };
 
-Reflection reflection_of(const measure::Trace& trace, const std::vector<measure::OnePortErrorTerms>& terms,
+Reflection reflection_of(const measure::Trace& trace,
+                         const std::vector<measure::OnePortErrorTerms>& terms,
                          const measure::Calibration* calibration) {
     Reflection reflection;
     for (std::size_t i = 0; i < trace.frequencyHz.size(); ++i) {
@@ -127,7 +128,8 @@ int write_results(const sweep::Options& options, const measure::Trace& trace,
     if (!options.plotPath.empty()) {
         const std::string state =
             reflection != nullptr ? reflection->state : measure::calibration_state(thru);
-        const std::string title = measure::plan_summary(options.plan) + ", " + state + ", measured " + date;
+        const std::string title =
+            measure::plan_summary(options.plan) + ", " + state + ", measured " + date;
         const auto draw = [&] {
             return reflection != nullptr
                        ? sweep::draw_reflection_plot(options, trace, reflection->s11, title,
@@ -191,8 +193,9 @@ int main(int argc, char** argv) {
     }
 
     sweep::CsvOutput output;
-    if (!output.open(options.outputPath) || !output.write((options.reflection ? measure::reflection_csv_header(options.selector)
-                                                 : measure::csv_header(options.selector)))) {
+    const std::string header = options.reflection ? measure::reflection_csv_header(options.selector)
+                                                  : measure::csv_header(options.selector);
+    if (!output.open(options.outputPath) || !output.write(header)) {
         OstrelClose(instrument);
         return fail(sweep::kExitWriteFailed, output.error() + "; nothing was measured");
     }

@@ -2,13 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "files.h"
 #include "measure/frequency_text.h"
 #include "measure/number_text.h"
 #include "ostrel.h"
@@ -61,15 +61,6 @@ constexpr const char* kFooter =
 
 void say(const std::string& message) { std::fprintf(stderr, "ostrel-sweep: %s\n", message.c_str()); }
 
-bool ends_with_lower(const std::string& text, const std::string& tail) {
-    if (text.size() < tail.size()) return false;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        const char c = text[text.size() - tail.size() + i];
-        if (std::tolower(static_cast<unsigned char>(c)) != tail[i]) return false;
-    }
-    return true;
-}
-
 // A reflection standard makes the sweep a reflection sweep; a reflection
 // sweep needs both detectors and writes a one-port Touchstone file, a
 // transmission sweep a two-port one. -1 to go on, else the exit code.
@@ -85,12 +76,13 @@ int check_reflection(Options* options) {
         return kExitBadInput;
     }
     const std::string& touchstone = options->touchstonePath;
-    if (!touchstone.empty() && options->reflection && !ends_with_lower(touchstone, ".s1p")) {
+    if (!touchstone.empty() && options->reflection && !has_extension(touchstone, ".s1p")) {
         say("--touchstone: a reflection sweep writes a one-port file, named .s1p");
         return kExitBadInput;
     }
-    if (!touchstone.empty() && !options->reflection && ends_with_lower(touchstone, ".s1p")) {
-        say("--touchstone: a .s1p file holds a reflection sweep (--reflection); S21 goes into a .s2p file");
+    if (!touchstone.empty() && !options->reflection && has_extension(touchstone, ".s1p")) {
+        say("--touchstone: a .s1p file holds a reflection sweep (--reflection); S21 goes into a "
+            ".s2p file");
         return kExitBadInput;
     }
     return -1;

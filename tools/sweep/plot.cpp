@@ -294,16 +294,6 @@ std::string terminal_command(PlotFormat format, int width, int height) {
     return text;
 }
 
-bool ends_with(const std::string& text, const char* end) {
-    const std::string tail = end;
-    if (text.size() < tail.size()) return false;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        const char c = text[text.size() - tail.size() + i];
-        if (std::tolower(static_cast<unsigned char>(c)) != tail[i]) return false;
-    }
-    return true;
-}
-
 // Runs gnuplot on the plot's commands: the terminal, its output file
 // beside the plot's, `panels` (which write everything else), and renames
 // the file into place. False, with *why, otherwise.
@@ -369,11 +359,11 @@ void frequency_axis(std::FILE* gnuplot, const measure::Trace& trace, const Axis&
 }  // namespace
 
 bool plot_format_of(const std::string& path, PlotFormat* format) {
-    if (ends_with(path, ".png")) {
+    if (has_extension(path, ".png")) {
         *format = PlotFormat::Png;
-    } else if (ends_with(path, ".svg")) {
+    } else if (has_extension(path, ".svg")) {
         *format = PlotFormat::Svg;
-    } else if (ends_with(path, ".pdf")) {
+    } else if (has_extension(path, ".pdf")) {
         *format = PlotFormat::Pdf;
     } else {
         return false;
