@@ -157,10 +157,10 @@ void read_devices(Reader& reader, Settings& settings) {
     const bool reflection = settings.path == SignalPath::Reflection;
     if (dut >= kFirstOnePort && !reflection) {
         reader.fail("OSTREL_SIM_DUT", kDutNames[dut],
-                    "is a one-port device, measured on OSTREL_SIM_PATH=reflection");
+                    "is a one-port device: set OSTREL_SIM_PATH=reflection");
     } else if (dut >= 0 && dut < kFirstOnePort && reflection) {
         reader.fail("OSTREL_SIM_DUT", kDutNames[dut],
-                    "is a two-port device, measured on OSTREL_SIM_PATH=transmission");
+                    "is a two-port device, not for OSTREL_SIM_PATH=reflection");
     } else if (dut >= kFirstOnePort) {
         settings.onePort.kind = kOnePorts[dut - kFirstOnePort];
     } else if (dut >= 0) {

@@ -171,28 +171,18 @@ TEST_F(SimReflection, SettingsChooseThePathAndTheOnePort) {
     EXPECT_TRUE(defaults.instrument().settings.bridgeFixture);
 }
 
-// A device that does not belong on the path is refused, not measured as
-// something else.
-TEST_F(SimReflection, BadSettingsMakeTheInstrumentUnusable) {
-    const char* bad[][3] = {
-        {"OSTREL_SIM_PATH", "backwards", "reflection"},
-        {"OSTREL_SIM_DUT", "bandpass", "reflection"},
-        {"OSTREL_SIM_DUT", "open", "transmission"},
-        {"OSTREL_SIM_DUT_R", "-1", "reflection"},
-        {"OSTREL_SIM_DUT_C", "0", "reflection"},
-        {"OSTREL_SIM_BRIDGE", "2", "reflection"},
-    };
-    for (const auto& setting : bad) {
-        clear_simulator_settings();
-        set("OSTREL_SIM_TIME", "instant");
-        set(setting[0], setting[1]);
-        if (std::string(setting[0]) != "OSTREL_SIM_PATH") set("OSTREL_SIM_PATH", setting[2]);
-        testing::internal::CaptureStderr();
-        SimDevice device;
-        const std::string message = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(device.state(), 0) << setting[0] << "=" << setting[1];
-        EXPECT_NE(message.find(setting[0]), std::string::npos) << message;
-    }
+// A two-port device on the reflection path is refused, not measured as
+// something else (a one-port on the transmission path is in the settings'
+// table of bad values).
+TEST_F(SimReflection, ATwoPortDeviceIsRefused) {
+    set("OSTREL_SIM_DUT", "bandpass");
+    testing::internal::CaptureStderr();
+    SimDevice device;
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(device.state(), 0);
+    EXPECT_NE(message.find("OSTREL_SIM_DUT='bandpass' is a two-port device, not for OSTREL_SIM_PATH=reflection"),
+              std::string::npos)
+        << message;
 }
 
 }  // namespace

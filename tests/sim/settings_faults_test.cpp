@@ -79,6 +79,11 @@ TEST_F(SimSettings, BadValuesMakeTheInstrumentUnusable) {
         {"OSTREL_SIM_FAIL_READ_PROB", "1.5", "allowed: 0 to 1"},
         {"OSTREL_SIM_CONNECTED", "yes", "allowed: whole numbers 0 to 1"},
         {"OSTREL_SIM_TRACE", "/nonexistent-folder/trace.txt", "cannot open"},
+        {"OSTREL_SIM_PATH", "backwards", "is not one of transmission, reflection"},
+        {"OSTREL_SIM_DUT", "open", "is a one-port device: set OSTREL_SIM_PATH=reflection"},
+        {"OSTREL_SIM_DUT_R", "-1", "allowed: 0 to 1000000000"},
+        {"OSTREL_SIM_DUT_C", "0", "allowed: 1e-18 to 1000"},
+        {"OSTREL_SIM_BRIDGE", "2", "allowed: whole numbers 0 to 1"},
     };
     for (const auto& setting : bad) {
         SetUp();
