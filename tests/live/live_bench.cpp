@@ -9,6 +9,9 @@
 //   stalled    the same with a page that never reads (its socket's receive
 //              buffer made small) beside the reading one.
 //
+// It also shows how long after its measurement each point reached the
+// reading page.
+//
 //   ostrel_live_bench [SPEEDUP [SWEEPS]]
 //
 // SPEEDUP is the simulator's time factor (default 10; "instant" shows the
@@ -122,7 +125,7 @@ int stalled_page(int port) {
     return fd;
 }
 
-double live_view(int sweeps, bool withStalledPage, std::uint64_t* dropped) {
+double live_view(int sweeps, bool withStalledPage, std::uint64_t* dropped, std::vector<double>* latencies) {
     live::StreamHub hub(4096);
     live::SweeperConfig config;
     config.sweepLimit = static_cast<std::uint64_t>(sweeps);
@@ -135,11 +138,27 @@ double live_view(int sweeps, bool withStalledPage, std::uint64_t* dropped) {
         std::fprintf(stderr, "ostrel_live_bench: %s\n", why.c_str());
         std::exit(1);
     }
-    // The reading page: counts the bytes it gets until the stream ends.
+    // The reading page: notes how long after its measurement each point
+    // came (the row's done_us, its last column, is a reading of the same
+    // microsecond clock).
     std::atomic<bool> reading{true};
     std::thread reader([&] {
+        std::string pending;
         httplib::Client client("127.0.0.1", server.port());
-        client.Get("/api/stream", [&](const char*, std::size_t) { return reading.load(); });
+        client.Get("/api/stream", [&](const char* data, std::size_t length) {
+            const std::uint32_t now = OstrelGetusTickCount();
+            pending.append(data, length);
+            for (std::size_t end; (end = pending.find("\n\n")) != std::string::npos; pending.erase(0, end + 2)) {
+                if (pending.compare(0, 12, "event: point") != 0) continue;
+                const std::size_t row = pending.find("\"row\":\"");
+                const std::size_t close = pending.find('"', row + 7);
+                const std::size_t comma = pending.rfind(',', close);
+                const std::uint32_t done =
+                    static_cast<std::uint32_t>(std::strtoul(pending.c_str() + comma + 1, nullptr, 10));
+                latencies->push_back((now - done) / 1000.0);
+            }
+            return reading.load();
+        });
     });
     const int stalled = withStalledPage ? stalled_page(server.port()) : -1;
     // Both pages are connected before the sweeps start.
@@ -170,12 +189,12 @@ int main(int argc, char** argv) {
     setenv("OSTREL_SIM_NOISE", "0", 1);
     const sweep::Options plan = bench_plan();
 
-    std::vector<double> rates[3], ratios[3];
+    std::vector<double> rates[3], ratios[3], latencies;
     std::uint64_t dropped = 0;
     for (int round = 0; round < kRounds; ++round) {
         std::uint64_t ignored = 0;
-        const double rate[3] = {alone(sweeps), live_view(sweeps, false, &ignored),
-                                live_view(sweeps, true, &dropped)};
+        const double rate[3] = {alone(sweeps), live_view(sweeps, false, &ignored, &latencies),
+                                live_view(sweeps, true, &dropped, &latencies)};
         for (int way = 0; way < 3; ++way) {
             rates[way].push_back(rate[way]);
             ratios[way].push_back(rate[way] / rate[0]);
@@ -191,7 +210,16 @@ int main(int argc, char** argv) {
         std::printf("%-10s %12.3f %8.4f %s\n", names[way], median(rates[way]), ratio,
                     way == 0 ? "" : ratio >= kTarget ? "met (>= 0.99)" : "MISSED (< 0.99)");
     }
-    std::printf("events the stalled page did not take (last round): %llu\n",
+    std::printf("events dropped for the stalled page (last round; what the system's socket buffers "
+                "took is not counted): %llu\n",
                 static_cast<unsigned long long>(dropped));
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        const double worst = latencies.back();
+        std::printf("a point reached the reading page after: median %.1f ms, 99th percentile %.1f ms, "
+                    "longest %.1f ms (%zu points; target 100 ms: %s)\n",
+                    median(latencies), latencies[latencies.size() * 99 / 100], worst, latencies.size(),
+                    worst <= 100.0 ? "met" : "MISSED");
+    }
     return 0;
 }
