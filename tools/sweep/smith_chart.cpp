@@ -36,7 +36,8 @@ public:
 
     std::string label(const std::string& text, double x, double y, const char* place) {
         char line[160];
-        std::snprintf(line, sizeof line, "set label %d '%s' at %.4f,%.4f %s font ',7' textcolor rgb '#707070' back\n",
+        std::snprintf(line, sizeof line,
+                      "set label %d '%s' at %.4f,%.4f %s font ',7' textcolor rgb '#707070' back\n",
                       next_++, text.c_str(), x, y, place);
         return line;
     }
