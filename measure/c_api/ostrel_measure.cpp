@@ -35,6 +35,7 @@ struct OstrelMeasureSweep {
     measure::CalibrationStandard thru;
     bool hasTerms = false;
     std::vector<measure::OnePortErrorTerms> terms;  // a reflection calibration's
+    measure::Calibration reflectionCalibration;     // what they came from
     measure::Trace trace;
     std::vector<measure::PointResult> points;
 };
@@ -155,6 +156,10 @@ OstrelMeasureSweep* ostrel_measure_create(const OstrelMeasureSettings* settings,
             refuse(why, whySize, "the ADC selector must be 0, 2 or 3");
             return nullptr;
         }
+        if (settings->reflection != 0 && settings->selector != OSTREL_ADC_BOTH) {
+            refuse(why, whySize, "a reflection sweep reads magnitude and phase: selector both");
+            return nullptr;
+        }
         if (settings->averages < 1) {
             refuse(why, whySize, "averages must be at least 1");
             return nullptr;
@@ -255,6 +260,7 @@ int32_t ostrel_measure_set_calibration(OstrelMeasureSweep* sweep, const char* te
                 return refuse(why, whySize, reason);
             }
             sweep->terms = std::move(terms);
+            sweep->reflectionCalibration = std::move(calibration);
             sweep->hasTerms = true;
             return 0;
         }
@@ -273,6 +279,9 @@ int32_t ostrel_measure_run(OstrelMeasureSweep* sweep, VNADeviceHelper* instrumen
                            const volatile sig_atomic_t* stopRequest,
                            OstrelMeasureFailure* failure) {
     sweep->trace = measure::Trace{};
+    // A reflection sweep's trace holds the bridge's readings; it is
+    // calibrated when error terms correct them (a thru marks it as it divides).
+    sweep->trace.calibrated = sweep->reflection && sweep->hasTerms;
     sweep->points.clear();
     const std::size_t count = sweep->settings.plan.tuningWords.size();
     sweep->points.reserve(count);
@@ -422,12 +431,16 @@ char* ostrel_measure_touchstone_text(const OstrelMeasureSweep* sweep, int32_t fo
             format == OSTREL_MEASURE_TOUCHSTONE_MA   ? measure::TouchstoneFormat::Ma
             : format == OSTREL_MEASURE_TOUCHSTONE_RI ? measure::TouchstoneFormat::Ri
                                                      : measure::TouchstoneFormat::Db;
-        const std::vector<std::string> comments =
-            measure::describe_sweep(sweep->settings, thru_of(sweep), date_or_now(date));
+        const std::string when = date_or_now(date);
         if (sweep->reflection) {
-            return copy_text(measure::touchstone_s1p_text(sweep->trace, s11_of(sweep), chosen, comments));
+            const std::string state = measure::reflection_calibration_state(
+                sweep->hasTerms ? &sweep->reflectionCalibration : nullptr);
+            return copy_text(measure::touchstone_s1p_text(
+                sweep->trace, s11_of(sweep), chosen,
+                measure::describe_sweep(sweep->settings, state, when)));
         }
-        return copy_text(measure::touchstone_text(sweep->trace, chosen, comments));
+        return copy_text(measure::touchstone_text(
+            sweep->trace, chosen, measure::describe_sweep(sweep->settings, thru_of(sweep), when)));
     } catch (const std::exception&) {
         return nullptr;
     }

@@ -118,3 +118,25 @@ def test_calibrations_made_by_either_are_applied_by_the_other(tool, simulator, t
     # Made for another plan: refused by the package, naming the difference.
     with pytest.raises(ostrel.LayerError, match="calibration"):
         python_sweep(start=5e6, stop=15e6, points=41, calibration=made_by_tool)
+
+
+def test_reflection_sweeps_and_their_calibrations_are_the_tool_ones(tool, simulator, tmp_path):
+    if "--reflection" not in tool("--help"):
+        pytest.skip("the sweep tool does not measure reflection")
+    band = {"start": 5e6, "stop": 25e6, "points": 41}
+    band_options = ["--start", "5M", "--stop", "25M", "--points", 41]
+    made_by_tool, made_by_python = tmp_path / "tool.cal", tmp_path / "python.cal"
+    for standard in ("open", "short", "load"):
+        simulator(PATH="reflection", DUT=standard)
+        tool(*band_options, "--standard", standard, "--calibration", made_by_tool)
+        python_sweep(**band, reflection=True).save_calibration(made_by_python, standard)
+    assert made_by_python.read_text() == made_by_tool.read_text()
+
+    simulator(PATH="reflection", DUT="series-rlc")
+    touchstone, markers = tmp_path / "tool.s1p", tmp_path / "markers.txt"
+    from_tool = tool(*band_options, "--reflection", "--calibration", made_by_python,
+                     "--touchstone", touchstone, "--markers-file", markers)
+    result = python_sweep(**band, reflection=True, calibration=made_by_tool)
+    assert without_stamps(result.csv_text()) == without_stamps(from_tool)
+    assert result.touchstone_text() == touchstone.read_text()
+    assert result.markers().text == markers.read_text()
