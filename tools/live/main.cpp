@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
                      "has the token can drive the instrument\n",
                      options.listen.c_str());
     }
-    const std::string host = options.listenGiven ? options.listen : "127.0.0.1";
+    std::string host = options.listenGiven ? options.listen : "127.0.0.1";
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";  // an IPv6 address
     std::printf("ostrel-live: open http://%s:%d/?token=%s\n", host.c_str(), server.port(),
                 serverConfig.token.c_str());
     std::fflush(stdout);

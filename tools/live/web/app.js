@@ -237,7 +237,10 @@ $("settings").addEventListener("submit", (event) => {
 });
 $("hold").addEventListener("click", () => post(live.status.held ? "/api/run" : "/api/hold"));
 
-if (!token) say("This address lacks the token that ostrel-live printed: the controls cannot change anything.");
+if (!token) {
+  say("This address lacks the token that ostrel-live printed: the controls cannot change anything.");
+  for (const id of ["apply", "hold"]) $(id).disabled = true;
+}
 
 function connect() {
   const stream = new EventSource("/api/stream");
