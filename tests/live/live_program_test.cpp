@@ -32,7 +32,7 @@ TEST(LiveProgram, ExitsWithTheSweepToolsCodesAndMessages) {
         {{"--port", "70000"}, {}, 2, "--port"},
         {{"--port", "0", "--points", "10002"}, {}, 2, "at most 10001 points"},
         {{"--port", "0", "--plot", "x.png"}, {}, 2, "the live view draws in the page"},
-        {{"--port", "0", "--listen", "192.0.2.1"}, {}, 6, "cannot listen on 192.0.2.1"},
+        {{"--port", "0", "--listen", "192.0.2.1"}, {}, 7, "cannot listen on 192.0.2.1"},
         {{"--port", "0", "--sweeps", "2", "--points", "5"}, {}, 0, "stopped after 2 complete sweeps"},
         {{"--port", "0", "--sweeps", "1", "--listen", "127.0.0.1"}, {}, 0,
          "anyone who can reach this address and has the token can drive the instrument"},

@@ -18,7 +18,7 @@ constexpr const char* kFooter =
     "--help): --start, --stop, --points, --averages, --speed, --settle, --atten, ...\n"
     "The page changes start, stop, points and averages while it runs.\n"
     "Exit codes: 0 done (interrupted, or --sweeps reached), 2 bad input, 3 no instrument,\n"
-    "6 the address cannot be listened on.";
+    "7 the address cannot be listened on.";
 
 }  // namespace
 

@@ -11,8 +11,8 @@
 namespace live {
 
 constexpr int kDefaultPort = 8470;
-// Beside the sweep tool's exit codes (options.h).
-constexpr int kExitCannotServe = 6;
+// Beside the sweep tool's exit codes (options.h), and none of them.
+constexpr int kExitCannotServe = 7;
 
 struct LiveOptions {
     int port = kDefaultPort;
