@@ -129,7 +129,7 @@ double live_view(int sweeps, bool withStalledPage, std::uint64_t* dropped, std::
     live::StreamHub hub(4096);
     live::SweeperConfig config;
     config.sweepLimit = static_cast<std::uint64_t>(sweeps);
-    live::Sweeper sweeper(open_instrument(), bench_plan(), nullptr, hub, config, nullptr);
+    live::Sweeper sweeper(open_instrument(), bench_plan(), nullptr, {}, hub, config, nullptr);
     live::ServerConfig serverConfig;
     serverConfig.token = std::string(32, 'b');
     live::LiveServer server(serverConfig, sweeper, hub);

@@ -43,7 +43,9 @@ protected:
         hub_ = std::make_unique<live::StreamHub>(64);
         live::SweeperConfig config;
         config.retryPause = 20ms;
-        sweeper_ = std::make_unique<live::Sweeper>(instrument, options_, nullptr, *hub_, config, nullptr);
+        sweeper_ = std::make_unique<live::Sweeper>(instrument, options_, nullptr,
+                                                   std::vector<measure::OnePortErrorTerms>{}, *hub_, config,
+                                                   nullptr);
         live::ServerConfig serverConfig;
         serverConfig.token = kToken;
         server_ = std::make_unique<live::LiveServer>(serverConfig, *sweeper_, *hub_);

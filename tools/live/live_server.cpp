@@ -100,7 +100,15 @@ void LiveServer::add_routes() {
         response.set_content(sweep.csv, "text/csv");
     });
 
-    server_->Get("/api/sweep.s2p", [this](const httplib::Request& request, httplib::Response& response) {
+    // The Touchstone file: .s2p of a transmission sweep, .s1p of a
+    // reflection sweep (the other name says which one there is).
+    server_->Get(R"(/api/sweep\.s[12]p)", [this](const httplib::Request& request, httplib::Response& response) {
+        const std::string wanted = sweeper_.reflection() ? "/api/sweep.s1p" : "/api/sweep.s2p";
+        if (request.path != wanted) {
+            answer(response, 404, "this is a " + std::string(sweeper_.reflection() ? "reflection" : "transmission") +
+                                      " sweep: its Touchstone file is " + wanted);
+            return;
+        }
         measure::TouchstoneFormat format = measure::TouchstoneFormat::Db;
         if (request.has_param("format") &&
             !measure::touchstone_format_from_name(request.get_param_value("format"), &format)) {
@@ -113,7 +121,8 @@ void LiveServer::add_routes() {
             return;
         }
         response.set_header("Cache-Control", "no-store");
-        response.set_header("Content-Disposition", "attachment; filename=\"sweep.s2p\"");
+        response.set_header("Content-Disposition",
+                            "attachment; filename=\"" + wanted.substr(5) + "\"");
         response.set_content(text, "text/plain; charset=utf-8");
     });
 

@@ -5,7 +5,8 @@
 //   GET  /api/stream        server-sent events (see stream_hub.h)
 //   GET  /api/status        the status as JSON
 //   GET  /api/sweep.csv     the last complete sweep, as the sweep tool writes it
-//   GET  /api/sweep.s2p     the same as a Touchstone file (?format=db|ma|ri)
+//   GET  /api/sweep.s2p     the same as a Touchstone file (?format=db|ma|ri);
+//                           /api/sweep.s1p for a reflection sweep
 //   POST /api/settings      form fields start, stop, points, spacing, averages
 //   POST /api/hold, /api/run
 //

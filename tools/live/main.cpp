@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "access.h"
 #include "calibration_use.h"
@@ -58,9 +59,14 @@ int main(int argc, char** argv) {
     const int checked = sweep::check_before_measuring(options.sweep, sweep::planned_points(options.sweep));
     if (checked >= 0) return checked;
     measure::Calibration calibration;
+    std::vector<measure::OnePortErrorTerms> reflectionTerms;
     if (!options.sweep.calibrationPath.empty()) {
         const int prepared = sweep::prepare_calibration(options.sweep, &calibration);
         if (prepared >= 0) return prepared;
+        if (options.sweep.reflection) {
+            const int solved = sweep::prepare_reflection_terms(options.sweep, calibration, &reflectionTerms);
+            if (solved >= 0) return solved;
+        }
     }
 
     std::signal(SIGINT, request_stop);
@@ -83,8 +89,8 @@ int main(int argc, char** argv) {
     live::SweeperConfig sweeperConfig;
     sweeperConfig.sweepLimit = options.sweeps;
     live::Sweeper sweeper(instrument, options.sweep,
-                          options.sweep.calibrationPath.empty() ? nullptr : &calibration, hub, sweeperConfig,
-                          &stopRequested);
+                          options.sweep.calibrationPath.empty() ? nullptr : &calibration, reflectionTerms, hub,
+                          sweeperConfig, &stopRequested);
 
     live::ServerConfig serverConfig;
     serverConfig.address = options.listen;

@@ -6,6 +6,8 @@
 #include "loop_input.h"
 #include "measure/csv_format.h"
 #include "measure/markers.h"
+#include "measure/reflection_markers.h"
+#include "measure/reflection_sweep.h"
 #include "measure/rf_sweep.h"
 #include "measure/sweep_description.h"
 #include "settings_form.h"
@@ -15,9 +17,44 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+std::string csv_header(const sweep::Options& options) {
+    return options.reflection ? measure::reflection_csv_header(options.selector)
+                              : measure::csv_header(options.selector);
+}
+
+// [["peak","10.000000 MHz, -1.000 dB"],...] from the markers' lines.
+std::string markers_json(const std::string& text) {
+    std::vector<std::string> pairs;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        const std::size_t colon = line.find(": ");
+        if (colon != std::string::npos) {
+            pairs.push_back("[" + json_string(line.substr(0, colon)) + "," +
+                            json_string(line.substr(colon + 2)) + "]");
+        } else if (!line.empty()) {
+            pairs.push_back("[" + json_string(line) + ",\"\"]");
+        }
+        at = end + 1;
+    }
+    return json_array(pairs);
+}
+
+// The row the sweep tool writes for `point`: S21, or S11 through the
+// reflection terms when there are any.
+std::string csv_row(const sweep::Options& options, const measure::PointResult& point,
+                    const measure::Trace& trace, const std::vector<measure::OnePortErrorTerms>& terms) {
+    if (!options.reflection) return measure::csv_row(options.selector, point, trace);
+    return measure::reflection_csv_row(
+        options.selector, point, trace,
+        measure::reflection_at(trace, point.index, terms.empty() ? nullptr : &terms));
+}
+
 std::string start_json(std::uint64_t number, const sweep::Options& options,
                        const std::vector<measure::PlannedPoint>& plan) {
-    std::string header = measure::csv_header(options.selector);
+    std::string header = csv_header(options);
     if (!header.empty() && header.back() == '\n') header.pop_back();
     std::vector<std::string> frequencies;
     frequencies.reserve(plan.size());
@@ -42,35 +79,18 @@ std::string marker_points_json(const measure::Markers& markers) {
     return json_array(points);
 }
 
-// [["peak","10.000000 MHz, -1.000 dB"],...] from the markers' lines.
-std::string markers_json(const measure::Markers& markers) {
-    std::vector<std::string> pairs;
-    const std::string text = measure::format_markers(markers);
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        const std::size_t colon = line.find(": ");
-        if (colon != std::string::npos) {
-            pairs.push_back("[" + json_string(line.substr(0, colon)) + "," +
-                            json_string(line.substr(colon + 2)) + "]");
-        } else if (!line.empty()) {
-            pairs.push_back("[" + json_string(line) + ",\"\"]");
-        }
-        at = end + 1;
-    }
-    return json_array(pairs);
-}
-
 }  // namespace
 
 Sweeper::Sweeper(VNADeviceHelper* instrument, const sweep::Options& initial,
-                 const measure::Calibration* calibration, StreamHub& hub, const SweeperConfig& config,
-                 const volatile std::sig_atomic_t* stopRequest)
+                 const measure::Calibration* calibration,
+                 const std::vector<measure::OnePortErrorTerms>& reflectionTerms, StreamHub& hub,
+                 const SweeperConfig& config, const volatile std::sig_atomic_t* stopRequest)
     : instrument_(instrument),
       calibration_(calibration),
-      thru_(calibration != nullptr ? measure::find_standard(*calibration, "thru") : nullptr),
+      reflection_(initial.reflection),
+      thru_(calibration != nullptr && !initial.reflection ? measure::find_standard(*calibration, "thru")
+                                                          : nullptr),
+      terms_(reflectionTerms),
       hub_(hub),
       config_(config),
       stopRequest_(stopRequest),
@@ -108,7 +128,8 @@ void Sweeper::run() {
         // As the sweep tool does: each point into the trace, and the row of
         // the one before it whole once this one has given its group delay.
         measure::Trace trace;
-        std::string csv = measure::csv_header(options.selector);
+        trace.calibrated = reflection_ && !terms_.empty();
+        std::string csv = csv_header(options);
         measure::PointResult previous;
         bool havePrevious = false;
         hub_.begin_sweep(number, start_json(number, options, plan));
@@ -122,11 +143,11 @@ void Sweeper::run() {
                 measure::update_group_delay_of_last(&trace);
                 std::string previousRow;
                 if (havePrevious) {
-                    previousRow = measure::csv_row(options.selector, previous, trace);
+                    previousRow = csv_row(options, previous, trace, terms_);
                     csv += previousRow;
                     previousRow.pop_back();
                 }
-                std::string row = measure::csv_row(options.selector, point, trace);
+                std::string row = csv_row(options, point, trace, terms_);
                 row.pop_back();
                 hub_.add_point(point.index, row, previousRow);
                 previous = point;
@@ -142,18 +163,32 @@ void Sweeper::run() {
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
 
         if (complete) {
-            std::string lastRow = havePrevious ? measure::csv_row(options.selector, previous, trace) : "";
+            std::string lastRow = havePrevious ? csv_row(options, previous, trace, terms_) : "";
             csv += lastRow;
             if (!lastRow.empty()) lastRow.pop_back();
             const std::string date = measure::utc_timestamp(measure::sweep_time());
-            const measure::Markers found = measure::find_markers(trace.frequencyHz, trace.s21Db);
-            const std::string markers = markers_json(found) + ",\"markerPoints\":" + marker_points_json(found);
+            std::vector<std::complex<double>> s11;
+            std::string markers;
+            if (reflection_) {
+                std::vector<double> frequencies(trace.frequencyHz.begin(), trace.frequencyHz.end());
+                for (std::size_t i = 0; i < trace.frequencyHz.size(); ++i) {
+                    s11.push_back(measure::reflection_at(trace, i, terms_.empty() ? nullptr : &terms_));
+                }
+                markers = markers_json(measure::describe_reflection_markers(
+                              measure::find_reflection_markers(frequencies, s11))) +
+                          ",\"markerPoints\":[]";
+            } else {
+                const measure::Markers found = measure::find_markers(trace.frequencyHz, trace.s21Db);
+                markers = markers_json(measure::format_markers(found)) +
+                          ",\"markerPoints\":" + marker_points_json(found);
+            }
             std::lock_guard<std::mutex> lock(mutex_);
             ++sweepsDone_;
             lastSweepSeconds_ = seconds;
             last_.number = number;
             last_.options = options;
             last_.trace = std::move(trace);
+            last_.s11 = std::move(s11);
             last_.csv = std::move(csv);
             last_.date = date;
             hub_.complete_sweep("{\"sweep\":" + std::to_string(number) +
@@ -241,9 +276,10 @@ sweep::Options Sweeper::settings() const {
 bool Sweeper::last_touchstone(measure::TouchstoneFormat format, std::string* text) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (sweepsDone_ == 0) return false;
-    *text = measure::touchstone_text(
-        last_.trace, format,
-        measure::describe_sweep(sweep::calibration_settings(last_.options), thru_, last_.date));
+    const auto comments =
+        measure::describe_sweep(sweep::calibration_settings(last_.options), calibration_state(), last_.date);
+    *text = reflection_ ? measure::touchstone_s1p_text(last_.trace, last_.s11, format, comments)
+                        : measure::touchstone_text(last_.trace, format, comments);
     return true;
 }
 
@@ -259,6 +295,11 @@ std::uint64_t Sweeper::sweeps_done() const {
     return sweepsDone_;
 }
 
+std::string Sweeper::calibration_state() const {
+    if (reflection_) return measure::reflection_calibration_state(terms_.empty() ? nullptr : calibration_);
+    return measure::calibration_state(thru_);
+}
+
 std::string Sweeper::status_json() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return status_json_locked();
@@ -270,8 +311,9 @@ std::string Sweeper::status_json_locked() const {
            ",\"sweeps\":" + std::to_string(sweepsDone_) +
            ",\"rate\":" + json_number(lastSweepSeconds_ > 0 ? 1.0 / lastSweepSeconds_ : 0.0) +
            ",\"settings\":" + settings_json(options_) +
-           ",\"calibrated\":" + std::string(thru_ != nullptr ? "true" : "false") +
-           ",\"calibration\":" + json_string(measure::calibration_state(thru_)) +
+           ",\"reflection\":" + std::string(reflection_ ? "true" : "false") +
+           ",\"calibrated\":" + std::string(thru_ != nullptr || !terms_.empty() ? "true" : "false") +
+           ",\"calibration\":" + json_string(calibration_state()) +
            ",\"error\":" + json_string(error_) +
            ",\"errors\":" + std::to_string(errors_) + "}";
 }

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <complex>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "measure/calibration.h"
+#include "measure/one_port_calibration.h"
 #include "measure/sweep_loop.h"
 #include "measure/touchstone.h"
 #include "measure/trace.h"
@@ -37,6 +39,7 @@ struct CompleteSweep {
     std::uint64_t number = 0;
     sweep::Options options;
     measure::Trace trace;
+    std::vector<std::complex<double>> s11;  // a reflection sweep's, corrected when calibrated
     std::string csv;
     std::string date;
 };
@@ -52,12 +55,15 @@ class Sweeper {
 public:
     // Takes over `instrument` (open), and closes it when run() ends.
     // `calibration` (may be null; it must outlive the sweeper) holds the
-    // thru every sweep is divided by. `stopRequest` (may be null) is looked
-    // at inside the measuring loop, so that a signal ends even a long point
-    // at once.
+    // thru every transmission sweep is divided by; a reflection sweep
+    // (options.reflection) is corrected by `reflectionTerms` instead, when
+    // there are any (sweep::prepare_reflection_terms). `stopRequest` (may be
+    // null) is looked at inside the measuring loop, so that a signal ends
+    // even a long point at once.
     Sweeper(VNADeviceHelper* instrument, const sweep::Options& initial,
-            const measure::Calibration* calibration, StreamHub& hub, const SweeperConfig& config,
-            const volatile std::sig_atomic_t* stopRequest);
+            const measure::Calibration* calibration,
+            const std::vector<measure::OnePortErrorTerms>& reflectionTerms, StreamHub& hub,
+            const SweeperConfig& config, const volatile std::sig_atomic_t* stopRequest);
     Sweeper(const Sweeper&) = delete;
     Sweeper& operator=(const Sweeper&) = delete;
 
@@ -75,9 +81,10 @@ public:
     const measure::Calibration* calibration() const { return calibration_; }
     // False before the first sweep is complete.
     bool last_complete(CompleteSweep* out) const;
-    // The last complete sweep as the sweep tool's Touchstone file; false
-    // before the first.
+    // The last complete sweep as the sweep tool's Touchstone file (.s2p, or
+    // .s1p for a reflection sweep); false before the first.
     bool last_touchstone(measure::TouchstoneFormat format, std::string* text) const;
+    bool reflection() const { return reflection_; }
     // {"held":...,"running":...,"sweeps":...,"rate":...,"settings":{...},
     //  "error":"the latest, in words","errors":count}
     std::string status_json() const;
@@ -90,12 +97,15 @@ private:
     void publish_status();                   // with mutex_ held
     std::string status_json_locked() const;  // with mutex_ held
     void set_error(const std::string& error);
+    std::string calibration_state() const;
     bool pause(std::chrono::milliseconds length);  // false when stopping
     bool reopen();
 
     VNADeviceHelper* instrument_;
     const measure::Calibration* calibration_;
+    const bool reflection_;
     const measure::CalibrationStandard* thru_;
+    const std::vector<measure::OnePortErrorTerms> terms_;
     StreamHub& hub_;
     const SweeperConfig config_;
     const volatile std::sig_atomic_t* stopRequest_;

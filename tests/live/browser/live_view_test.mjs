@@ -44,8 +44,8 @@ function environment(extra) {
 }
 
 // The sweep tool's CSV (stdout) for the same settings.
-function sweepTool(args) {
-  const run = spawnSync(sweepPath, args, { env: environment({ ...simulator, OSTREL_SIM_TIME: "instant" }) });
+function sweepTool(args, extra = {}) {
+  const run = spawnSync(sweepPath, args, { env: environment({ ...simulator, ...extra, OSTREL_SIM_TIME: "instant" }) });
   if (run.status !== 0) throw new Error("ostrel-sweep failed: " + run.stderr);
   return run.stdout.toString();
 }
@@ -80,17 +80,40 @@ if (!chromium) {
   process.exit(77);
 }
 
-const live = spawn(livePath, ["--port", "0", ...plan], { env: environment(simulator) });
-let liveOut = "", liveErr = "";
-live.stdout.on("data", (d) => (liveOut += d));
-live.stderr.on("data", (d) => (liveErr += d));
-const exited = new Promise((resolve) => live.on("exit", (code, signal) => resolve({ code, signal })));
+// ostrel-live on the simulated instrument: the process, what it prints,
+// and how it ended once it has.
+function startLive(args, extra = {}) {
+  const run = { out: "", err: "" };
+  run.process = spawn(livePath, ["--port", "0", ...args], { env: environment({ ...simulator, ...extra }) });
+  run.process.stdout.on("data", (d) => (run.out += d));
+  run.process.stderr.on("data", (d) => (run.err += d));
+  run.exited = new Promise((resolve) => run.process.on("exit", (code, signal) => resolve({ code, signal })));
+  return run;
+}
+
+async function stopLive(run) {
+  run.process.kill("SIGINT");
+  const end = await run.exited;
+  check(end.code === 0, "ostrel-live exits 0 on SIGINT (" + JSON.stringify(end) + ")");
+  if (end.code !== 0) console.log(run.err);
+}
+
+async function downloaded(page, downloads, link, name) {
+  await page.click(link);
+  const file = path.join(downloads, name);
+  await until("the download of " + name,
+              () => existsSync(file) && readdirSync(downloads).every((f) => !f.endsWith(".crdownload")));
+  return readFileSync(file, "utf8");
+}
+
+const live = startLive(plan);
+let reflectionLive = null;
 
 const profile = mkdtempSync(path.join(tmpdir(), "ostrel-live-chromium-"));
 const downloads = mkdtempSync(path.join(tmpdir(), "ostrel-live-downloads-"));
 let browser;
 try {
-  const address = await until("the address ostrel-live prints", () => (liveOut.match(/http:\/\/\S+/) || [])[0]);
+  const address = await until("the address ostrel-live prints", () => (live.out.match(/http:\/\/\S+/) || [])[0]);
   const origin = new URL(address).origin;
   const token = new URL(address).searchParams.get("token");
 
@@ -179,36 +202,61 @@ try {
   // The downloads, through the page's own links, equal the sweep tool's files.
   const cdp = await page.createCDPSession();
   await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
-  await page.click("#download-csv");
-  const csvPath = path.join(downloads, "sweep.csv");
-  await until("the CSV download", () => existsSync(csvPath) && readdirSync(downloads).every((f) => !f.endsWith(".crdownload")));
-  await page.click("#download-s2p");
-  const s2pPath = path.join(downloads, "sweep.s2p");
-  await until("the Touchstone download", () => existsSync(s2pPath) && readdirSync(downloads).every((f) => !f.endsWith(".crdownload")));
+  const csv = await downloaded(page, downloads, "#download-csv", "sweep.csv");
+  const s2p = await downloaded(page, downloads, "#download-s2p", "sweep.s2p");
   const toolS2p = path.join(downloads, "tool.s2p");
   const narrowPlan = ["--start", "5M", "--stop", "12M", "--points", "51", "--averages", "2"];
   const toolCsv = sweepTool([...narrowPlan, "--touchstone", toolS2p]);
-  const downloaded = readFileSync(csvPath, "utf8");
-  check(table(downloaded).header.join() === table(toolCsv).header.join() &&
-        withoutTiming(downloaded) === withoutTiming(toolCsv),
+  check(table(csv).header.join() === table(toolCsv).header.join() && withoutTiming(csv) === withoutTiming(toolCsv),
         "the CSV download equals the sweep tool's CSV (but for the clock columns)");
-  check(readFileSync(s2pPath, "utf8") === readFileSync(toolS2p, "utf8"),
-        "the Touchstone download is the sweep tool's file, byte for byte");
+  check(s2p === readFileSync(toolS2p, "utf8"), "the Touchstone download is the sweep tool's file, byte for byte");
 
   await page.click("#hold");  // run again, for a lively screenshot
   await until("running", () => page.evaluate(() => !window.ostrelLive.status.held));
   await new Promise((r) => setTimeout(r, 300));
   check(consoleErrors.length === 0, "no console errors" + (consoleErrors.length ? ": " + consoleErrors.join("; ") : ""));
   if (screenshotPath) await page.screenshot({ path: screenshotPath });
+  await page.close();
+
+  // A reflection sweep: |S11| and its phase, the Smith chart, the .s1p file.
+  const reflection = ["--reflection", "--start", "5M", "--stop", "15M", "--points", "51"];
+  const onePort = { OSTREL_SIM_PATH: "reflection" };
+  reflectionLive = startLive(reflection, onePort);
+  const reflectionAddress = await until("the address ostrel-live prints",
+                                        () => (reflectionLive.out.match(/http:\/\/\S+/) || [])[0]);
+  const smithPage = await browser.newPage();
+  smithPage.on("pageerror", (e) => consoleErrors.push(String(e)));
+  await smithPage.goto(reflectionAddress, { waitUntil: "load" });
+  const s11 = await until("a complete reflection sweep", () => smithPage.evaluate(() => {
+    const last = window.ostrelLive.lastComplete;
+    return last && last.rows.length === 51 ? last : null;
+  }));
+  await smithPage.click("#hold");  // the download is then of this sweep
+  await until("hold", () => smithPage.evaluate(() => window.ostrelLive.status.held));
+  const toolS1p = path.join(downloads, "tool.s1p");
+  const reflectionCsv = sweepTool([...reflection, "--touchstone", toolS1p], onePort);
+  check(table(reflectionCsv).header.includes("s11_db") &&
+        withoutTiming([s11.header.join(","), ...s11.rows].join("\n")) === withoutTiming(reflectionCsv),
+        "a reflection sweep's rows equal the sweep tool's --reflection CSV (but for the clock columns)");
+  check(await smithPage.evaluate(() => !document.getElementById("smith").hidden &&
+                                       window.ostrelLive.smithPoints === 51),
+        "the Smith chart shows the whole sweep");
+  const cdp2 = await smithPage.createCDPSession();
+  await cdp2.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  const s1p = await downloaded(smithPage, downloads, "#download-s2p", "sweep.s1p");
+  check(s1p === readFileSync(toolS1p, "utf8"), "the .s1p download is the sweep tool's file, byte for byte");
+  if (screenshotPath) {
+    await smithPage.screenshot({ path: screenshotPath.replace(/\.png$/, "-reflection.png"), fullPage: true });
+  }
+  check(consoleErrors.length === 0, "no console errors on the reflection page" +
+        (consoleErrors.length ? ": " + consoleErrors.join("; ") : ""));
 } catch (error) {
   check(false, String(error && error.stack || error));
 } finally {
   if (browser) await browser.close();
   rmSync(profile, { recursive: true, force: true });
   rmSync(downloads, { recursive: true, force: true });
-  live.kill("SIGINT");
-  const end = await exited;
-  check(end.code === 0, "ostrel-live exits 0 on SIGINT (" + JSON.stringify(end) + ")");
-  if (end.code !== 0) console.log(liveErr);
+  await stopLive(live);
+  if (reflectionLive) await stopLive(reflectionLive);
 }
 process.exit(failures === 0 ? 0 : 1);

@@ -16,6 +16,8 @@ const live = {
   pointsSeen: 0,
   status: {},
   markerPoints: [], // the last complete sweep's markers: {name, hz, db}
+  reflection: false, // S11 (with a Smith chart) instead of S21
+  smithPoints: 0,    // points drawn on the Smith chart at the last redraw
 };
 window.ostrelLive = live;
 
@@ -70,13 +72,15 @@ function makePlot(element, label, unit, logarithmic, withMarkers) {
   return new uPlot(opts, [[], []], element);
 }
 
-let magnitudePlot, phasePlot, logAxis = null;
-// The plots, made anew when the axis changes between linear and logarithmic.
-function makePlots(logarithmic) {
-  if (logAxis === logarithmic) return;
-  logAxis = logarithmic;
+let magnitudePlot, phasePlot, plotsMadeFor = null;
+// The plots, made anew when the axis changes between linear and
+// logarithmic, or the quantity between S21 and S11.
+function makePlots(logarithmic, reflection) {
+  const key = logarithmic + "/" + reflection;
+  if (plotsMadeFor === key) return;
+  plotsMadeFor = key;
   if (magnitudePlot) { magnitudePlot.destroy(); phasePlot.destroy(); }
-  magnitudePlot = makePlot($("magnitude"), "|S21|", "dB", logarithmic, true);
+  magnitudePlot = makePlot($("magnitude"), reflection ? "|S11|" : "|S21|", "dB", logarithmic, true);
   phasePlot = makePlot($("phase"), "phase", "°", logarithmic);
   fitPlots();
 }
@@ -87,7 +91,59 @@ function fitPlots() {
   phasePlot.setSize({ width, height: 260 });
 }
 window.addEventListener("resize", fitPlots);
-makePlots(false);
+makePlots(false, false);
+
+// The Smith chart: the grid of constant resistance and reactance
+// (normalised to 50 ohm), and S11 as a line from point to point.
+function drawSmith() {
+  const canvas = $("smith-chart");
+  const ctx = canvas.getContext("2d");
+  const size = canvas.width, r = size / 2 - 12, cx = size / 2, cy = size / 2;
+  const at = (re, im) => [cx + re * r, cy - im * r];
+  ctx.clearRect(0, 0, size, size);
+  ctx.save();
+  ctx.beginPath();
+  ctx.arc(cx, cy, r, 0, 2 * Math.PI);
+  ctx.fillStyle = "#fff";
+  ctx.fill();
+  ctx.strokeStyle = "#1d2330";
+  ctx.lineWidth = 1;
+  ctx.stroke();
+  ctx.clip();
+  ctx.strokeStyle = "#c9ced8";
+  for (const g of [0.2, 0.5, 1, 2, 5]) {
+    // Resistance g: centre (g/(g+1), 0), radius 1/(g+1).
+    ctx.beginPath();
+    ctx.arc(cx + r * g / (g + 1), cy, r / (g + 1), 0, 2 * Math.PI);
+    ctx.stroke();
+    // Reactance +-g: centre (1, +-1/g), radius 1/g.
+    for (const sign of [1, -1]) {
+      ctx.beginPath();
+      ctx.arc(cx + r, cy - sign * r / g, r / g, 0, 2 * Math.PI);
+      ctx.stroke();
+    }
+  }
+  ctx.beginPath();
+  ctx.moveTo(cx - r, cy);
+  ctx.lineTo(cx + r, cy);
+  ctx.stroke();
+  ctx.strokeStyle = "#1f5fbf";
+  ctx.lineWidth = 1.5;
+  ctx.beginPath();
+  let drawn = 0, pen = false;
+  for (let i = 0; i < live.magnitude.length; i++) {
+    const db = live.magnitude[i], deg = live.phase[i];
+    if (db === null || deg === null) { pen = false; continue; }
+    const m = Math.pow(10, db / 20), a = deg * Math.PI / 180;
+    const [x, y] = at(m * Math.cos(a), m * Math.sin(a));
+    if (pen) ctx.lineTo(x, y); else ctx.moveTo(x, y);
+    pen = true;
+    drawn++;
+  }
+  ctx.stroke();
+  ctx.restore();
+  live.smithPoints = drawn;
+}
 
 let drawPending = false;
 function draw() {
@@ -97,11 +153,13 @@ function draw() {
     drawPending = false;
     magnitudePlot.setData([live.frequency, live.magnitude]);
     phasePlot.setData([live.frequency, live.phase]);
+    if (live.reflection) drawSmith();
   });
 }
 
-// A CSV row's values: |S21| in dB and its phase in degrees, null where
-// the row says "nan" (not measured, or out of the converters' range).
+// A CSV row's values: |S21| (or of a reflection sweep |S11|) in dB and its
+// phase in degrees, null where the row says "nan" (not measured, or out of
+// the converters' range).
 function pointValues(row) {
   const cells = row.split(",");
   const col = (name) => { const i = live.header.indexOf(name); return i < 0 ? undefined : cells[i]; };
@@ -109,14 +167,19 @@ function pointValues(row) {
     const value = text === undefined ? NaN : Number(text);
     return Number.isFinite(value) ? value : null;
   };
-  return { frequency: number(col("frequency_hz")), magnitude: number(col("s21_db")), phase: number(col("s21_deg")) };
+  const s = live.reflection ? "s11" : "s21";
+  return { frequency: number(col("frequency_hz")), magnitude: number(col(s + "_db")), phase: number(col(s + "_deg")) };
 }
 
 function beginSweep(start) {
   const samePlan = live.frequency.length === start.frequencies.length &&
     live.frequency.every((f, i) => f === start.frequencies[i]) &&
     live.header.join(",") === start.header;
-  makePlots(start.settings.spacing === "log");
+  live.reflection = start.header.split(",").includes("s11_db");
+  makePlots(start.settings.spacing === "log", live.reflection);
+  $("smith").hidden = !live.reflection;
+  $("download-s2p").href = live.reflection ? "/api/sweep.s1p" : "/api/sweep.s2p";
+  $("download-s2p").download = live.reflection ? "sweep.s1p" : "sweep.s2p";
   live.sweep = start.sweep;
   live.header = start.header.split(",");
   live.rows = [];
