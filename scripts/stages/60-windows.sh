@@ -2,8 +2,11 @@
 # the stand-in VNADLL.dll, the unit suite and the test of the DLL across its
 # real boundary, all run under wine in a wine prefix of the build's own.
 set -euo pipefail
+# ostrel-live's server for Windows: cpp-httplib's header-only form, from
+# Debian's source package.
+scripts/fetch-httplib-source.sh build/deps
 cmake -S . -B build/windows -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DOSTREL_HTTPLIB_SOURCE="$PWD/build/deps/cpp-httplib"
 cmake --build build/windows -j "$OSTREL_JOBS"
 
 export WINEPREFIX="$PWD/build/windows/wine"
