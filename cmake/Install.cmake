@@ -21,6 +21,8 @@
 #   lib/cmake/Ostrel/                      find_package(Ostrel 3 CONFIG REQUIRED)
 #   lib/pkgconfig/ostrel.pc                pkg-config --cflags --libs ostrel
 #   bin/ostrel-sweep                       the sweep tool (when CLI11 is there)
+#   bin/ostrel-live                        the live view, its page built in
+#                                          (when cpp-httplib and npm are there)
 #   share/doc/Ostrel/LICENSE
 # Nothing installed names the prefix: the package and ostrel.pc find their
 # files relative to where they lie, so an installed tree can be moved.
@@ -61,11 +63,13 @@ install(TARGETS ostrel ostrel_static ostrel_sim EXPORT OstrelTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         INCLUDES DESTINATION ${OSTREL_INSTALL_HEADERDIR})
 
-# The sweep tool finds the libraries in the prefix's own library folder.
-if(TARGET ostrel-sweep)
-  set_target_properties(ostrel-sweep PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-  install(TARGETS ostrel-sweep RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# The tools find the libraries in the prefix's own library folder.
+foreach(tool ostrel-sweep ostrel-live)
+  if(TARGET ${tool})
+    set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 
 install(EXPORT OstrelTargets NAMESPACE Ostrel:: DESTINATION ${OSTREL_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/OstrelConfigVersion.cmake
