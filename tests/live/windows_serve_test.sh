@@ -8,7 +8,7 @@ exe=$1
 out=$(mktemp) err=$(mktemp)
 OSTREL_SIM_TIME=10 OSTREL_SIM_NOISE=0 wine "$exe" --port 0 --points 11 >"$out" 2>"$err" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null; rm -f "$out" "$err"' EXIT
+trap 'kill "$pid" 2>/dev/null || true; rm -f "$out" "$err"' EXIT
 for _ in $(seq 300); do
   grep -q 'token=' "$out" && break
   sleep 0.1
