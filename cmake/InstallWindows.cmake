@@ -4,6 +4,7 @@
 # their guide):
 #   bin/Ostrel.dll              the library
 #   bin/ostrel-sweep.exe        the sweep tool (when CLI11 is there to build it)
+#   bin/ostrel-live.exe         the live view (when cpp-httplib's source and npm are there)
 #   lib/libOstrel.dll.a         import library for MinGW
 #   lib/Ostrel.lib              import library for Microsoft's linker and lld-link
 #   include/ostrel.h, VNADevice.h
@@ -18,9 +19,11 @@ install(FILES ${OSTREL_IMPORT_LIBRARY_DIR}/libOstrel.dll.a ${OSTREL_IMPORT_LIBRA
         DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES $<TARGET_FILE:ostrel_sim_vnadll> DESTINATION simulator)
 # The tool is a caller like any other: it finds Ostrel.dll beside itself.
-if(TARGET ostrel-sweep)
-  install(FILES $<TARGET_FILE:ostrel-sweep> DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+foreach(tool ostrel-sweep ostrel-live)
+  if(TARGET ${tool})
+    install(FILES $<TARGET_FILE:${tool}> DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/include/ostrel.h
               ${PROJECT_SOURCE_DIR}/device_library/VNADevice.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

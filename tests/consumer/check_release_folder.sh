@@ -6,10 +6,10 @@
 # against Ostrel.lib, drops Ostrel.dll beside each (as a measuring program
 # has it) and runs them, and the sweep tool, under wine with simulator\ on
 # the DLL search path, as the folder's README says.
-#   check_release_folder.sh BUILD_DIR WORK_DIR HAVE_SWEEP MINGW_CC MINGW_NM CLANGXX LLD_LINK READOBJ
-# HAVE_SWEEP is 1 when the build has the sweep tool.
+#   check_release_folder.sh BUILD_DIR WORK_DIR HAVE_SWEEP MINGW_CC MINGW_NM CLANGXX LLD_LINK READOBJ HAVE_LIVE
+# HAVE_SWEEP (HAVE_LIVE) is 1 when the build has the sweep tool (the live view).
 set -euo pipefail
-build=$1 work=$2 have_sweep=$3 mingw_cc=$4 mingw_nm=$5 clangxx=$6 lld_link=$7 readobj=$8
+build=$1 work=$2 have_sweep=$3 mingw_cc=$4 mingw_nm=$5 clangxx=$6 lld_link=$7 readobj=$8 have_live=${9:-0}
 here=$(cd "$(dirname "$0")" && pwd)
 release=$work/release
 fail() { echo "$*" >&2; exit 1; }
@@ -22,6 +22,7 @@ echo "-- the folder holds what its README lists"
 expected="LICENSE.txt
 README.txt
 bin/Ostrel.dll
+$([ "$have_live" = 1 ] && echo bin/ostrel-live.exe)
 $([ "$have_sweep" = 1 ] && echo bin/ostrel-sweep.exe)
 include/VNADevice.h
 include/ostrel.h
@@ -70,4 +71,8 @@ wine "$work/run/consumer_msvc.exe" || fail "consumer_msvc.exe: failed checks (bi
 if [ "$have_sweep" = 1 ]; then
   points=$(wine "$release/bin/ostrel-sweep.exe" --start 9M --stop 11M --points 3 | tail -n +2 | wc -l)
   [ "$points" -eq 3 ] || fail "ostrel-sweep.exe: $points points of 3"
+fi
+if [ "$have_live" = 1 ]; then
+  OSTREL_SIM_TIME=instant wine "$release/bin/ostrel-live.exe" --port 0 --sweeps 1 --points 3 >/dev/null 2>&1 ||
+    fail "ostrel-live.exe: one sweep failed"
 fi
