@@ -11,6 +11,7 @@
 #include "access.h"
 #include "calibration_use.h"
 #include "checks.h"
+#include "failure_message.h"
 #include "loop_input.h"
 #include "live_options.h"
 #include "live_server.h"
@@ -23,17 +24,6 @@ namespace {
 
 // Events a page may fall behind by before it is sent a catch-up instead.
 constexpr std::size_t kQueueLimit = 4096;
-
-// The sweep tool's words when there is no instrument.
-#ifdef _WIN32
-constexpr const char* kInstrumentHint =
-    "check that the instrument is connected and powered, and that the device library "
-    "VNADLL.dll lies beside Ostrel.dll";
-#else
-constexpr const char* kInstrumentHint =
-    "check that the instrument is connected and powered, and that the device library "
-    "libostreldevice.so lies beside libostrel.so";
-#endif
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -81,8 +71,7 @@ int main(int argc, char** argv) {
     if (instrument == nullptr) {
         // The sweep tool's words and exit code.
         return fail(sweep::kExitNoInstrument,
-                    "no instrument: OstrelOpen reported error code " + std::to_string(error) +
-                        (error == OSTREL_NOT_OPENED ? " (not opened)" : "") + "; " + kInstrumentHint);
+                    sweep::describe_no_instrument(error));
     }
 
     live::StreamHub hub(kQueueLimit);

@@ -26,16 +26,6 @@
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kInstrumentHint =
-    "check that the instrument is connected and powered, and that the device library "
-    "VNADLL.dll lies beside Ostrel.dll";
-#else
-constexpr const char* kInstrumentHint =
-    "check that the instrument is connected and powered, and that the device library "
-    "libostreldevice.so lies beside libostrel.so";
-#endif
-
 int fail(int exitCode, const std::string& message) {
     std::fprintf(stderr, "ostrel-sweep: %s\n", message.c_str());
     return exitCode;
@@ -188,8 +178,7 @@ int main(int argc, char** argv) {
     VNADeviceHelper* instrument = OstrelOpen(0, 0, 0, &error);
     if (instrument == nullptr) {
         return fail(sweep::kExitNoInstrument,
-                    "no instrument: OstrelOpen reported error code " + std::to_string(error) +
-                        (error == OSTREL_NOT_OPENED ? " (not opened)" : "") + "; " + kInstrumentHint);
+                    sweep::describe_no_instrument(error));
     }
 
     sweep::CsvOutput output;
