@@ -4,6 +4,9 @@
 // and a sweep that fails on the instrument.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -134,6 +137,44 @@ TEST_F(LiveServerTest, AChangeWithoutTheTokenIsRefusedAndChangesNothing) {
     EXPECT_EQ(sweeper_->settings().stopHz, 9000000u);
     EXPECT_EQ(post("/api/hold", "", right)->status, 200);
     EXPECT_NE(sweeper_->status_json().find("\"held\":true"), std::string::npos);
+}
+
+// A refused change whose body comes after its headers (as some clients
+// send it) leaves the connection fit for the client's next request.
+TEST_F(LiveServerTest, ARefusedChangeLeavesItsConnectionFitForTheNextRequest) {
+    start();
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(server_->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n";
+    const auto send_text = [socket](const std::string& text) {
+        return send(socket, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    };
+    const auto status_line = [socket] {
+        std::string text;
+        char c = 0;
+        while (text.find("\r\n\r\n") == std::string::npos && recv(socket, &c, 1, 0) == 1) text += c;
+        std::size_t length = 0;
+        const std::size_t field = text.find("Content-Length: ");
+        if (field != std::string::npos) length = std::stoul(text.substr(field + 16));
+        for (std::size_t i = 0; i < length && recv(socket, &c, 1, 0) == 1; ++i) {}
+        return text.substr(0, text.find("\r\n"));
+    };
+    ASSERT_TRUE(send_text("POST /api/settings HTTP/1.1\r\n" + host +
+                          "X-Ostrel-Token: " + std::string(32, 'b') + "\r\n"
+                          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\n"));
+    std::this_thread::sleep_for(50ms);  // the body a moment after the headers
+    ASSERT_TRUE(send_text("stop=9M"));
+    EXPECT_EQ(status_line(), "HTTP/1.1 403 Forbidden");
+    ASSERT_TRUE(send_text("POST /api/hold HTTP/1.1\r\n" + host + "X-Ostrel-Token: " + kToken +
+                          "\r\nContent-Length: 0\r\n\r\n"));
+    EXPECT_EQ(status_line(), "HTTP/1.1 200 OK");
+    close(socket);
+    EXPECT_EQ(sweeper_->settings().stopHz, options_.stopHz);
 }
 
 TEST_F(LiveServerTest, ARequestNamingAnotherHostIsRefused) {

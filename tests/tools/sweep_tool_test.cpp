@@ -540,6 +540,7 @@ std::string terminal_output(bool stdoutOnTheTerminal, const std::string& file) {
 TEST(SweepTool, TheProgressBarNeverSharesALineWithData) {
     const std::string file = temporary_path("bar_rows.csv");
     const std::string bar = terminal_output(false, file);
+    if (bar == "no terminal") GTEST_SKIP() << "this machine offers no pseudo-terminal (/dev/pts)";
     EXPECT_NE(bar.find("] 200/200 "), std::string::npos) << bar;
     EXPECT_EQ(parse_csv(file_text(file)).rows.size(), 200u);
     const std::string rows = terminal_output(true, file);

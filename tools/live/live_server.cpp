@@ -42,17 +42,14 @@ LiveServer::LiveServer(const ServerConfig& config, Sweeper& sweeper, StreamHub& 
 LiveServer::~LiveServer() { stop(); }
 
 void LiveServer::add_routes() {
+    // Requests that change something are checked in their handlers, once
+    // their body has been read: answered before it, a body left unread
+    // would be taken for the start of the client's next request on the
+    // same connection.
     server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        if (config_.loopbackOnly && !loopback_host(request.get_header_value("Host"), port_)) {
-            answer(response, 403, "this server answers only to its own address");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (changes_something(request) &&
-            !token_matches(config_.token, request.get_header_value("X-Ostrel-Token"))) {
-            answer(response, 403, "a change needs the token of the address ostrel-live printed");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
+        if (changes_something(request)) return httplib::Server::HandlerResponse::Unhandled;
+        return refused(request, response) ? httplib::Server::HandlerResponse::Handled
+                                          : httplib::Server::HandlerResponse::Unhandled;
     });
 
     server_->Get("/api/stream", [this](const httplib::Request&, httplib::Response& response) {
@@ -127,6 +124,7 @@ void LiveServer::add_routes() {
     });
 
     server_->Post("/api/settings", [this](const httplib::Request& request, httplib::Response& response) {
+        if (refused(request, response)) return;
         if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
             answer(response, 400, "settings come as form fields (application/x-www-form-urlencoded)");
             return;
@@ -144,7 +142,8 @@ void LiveServer::add_routes() {
 
     for (const bool held : {true, false}) {
         server_->Post(held ? "/api/hold" : "/api/run",
-                      [this, held](const httplib::Request&, httplib::Response& response) {
+                      [this, held](const httplib::Request& request, httplib::Response& response) {
+                          if (refused(request, response)) return;
                           sweeper_.hold(held);
                           response.set_content(sweeper_.status_json(), "application/json");
                       });
@@ -161,6 +160,19 @@ void LiveServer::add_routes() {
         response.set_header("Cache-Control", "no-cache");
         response.set_content(reinterpret_cast<const char*>(file->data), file->size, file->contentType);
     });
+}
+
+bool LiveServer::refused(const httplib::Request& request, httplib::Response& response) const {
+    if (config_.loopbackOnly && !loopback_host(request.get_header_value("Host"), port_)) {
+        answer(response, 403, "this server answers only to its own address");
+        return true;
+    }
+    if (changes_something(request) &&
+        !token_matches(config_.token, request.get_header_value("X-Ostrel-Token"))) {
+        answer(response, 403, "a change needs the token of the address ostrel-live printed");
+        return true;
+    }
+    return false;
 }
 
 bool LiveServer::start(std::string* why) {

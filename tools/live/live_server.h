@@ -29,6 +29,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace live {
@@ -58,6 +60,9 @@ public:
 
 private:
     void add_routes();
+    // Answers 403 and says why when the request names another host or, if
+    // it changes something, lacks the token; false when it may go on.
+    bool refused(const httplib::Request& request, httplib::Response& response) const;
 
     ServerConfig config_;
     Sweeper& sweeper_;
