@@ -20,16 +20,25 @@ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/fuzz -j "${OSTREL_JOBS:-$(nproc)}" --target ostrel_fuzz
 mkdir -p build/fuzz/corpus
 log=build/fuzz/last-run.log
+started=build/fuzz/last-run.started
+touch "$started"
 status=0
 build/fuzz/fuzz/ostrel_fuzz -fork="$workers" -max_total_time="$seconds" -timeout=10 \
   -artifact_prefix=build/fuzz/ build/fuzz/corpus fuzz/corpus > "$log" 2>&1 || status=$?
 # The parent's progress lines count every worker's inputs: "#1234567: cov: ...".
 runs=$(sed -n 's/^#\([0-9]*\):.*/\1/p' "$log" | tail -n 1)
 runs=${runs:-0}
-if [ "$status" != 0 ]; then
+# With -fork, the parent's exit status does not tell every finding: a worker
+# that hangs or runs out of memory is counted, or not even that, and the run
+# goes on to end with status 0. Whatever a worker wrote to build/fuzz/ during
+# this run is a finding.
+found=$(find build/fuzz -maxdepth 1 -type f -newer "$started" \
+          \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | sort)
+if [ "$status" != 0 ] || [ -n "$found" ]; then
   tail -n 60 "$log"
   echo "fuzz: FAILED after $runs executions (exit status $status); full log in $log"
-  sed -n 's/.*Test unit written to \(.*\)$/fuzz: input that failed written to \1/p' "$log" | sort -u
+  sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | { cat; printf '%s\n' $found; } |
+    sed '/^$/d' | sort -u | sed 's/^/fuzz: input that failed written to /'
   exit 1
 fi
 echo "fuzz: $runs executions in ${seconds} s on $workers workers, no finding; corpus in build/fuzz/corpus"
