@@ -9,7 +9,9 @@
 set -euo pipefail
 dest=$1
 [ -f "$dest/cpp-httplib/httplib.h" ] && exit 0
-apt="$dest/apt"
+mkdir -p "$dest"
+# apt is given absolute paths: DEST may be relative or absolute.
+apt="$(cd "$dest" && pwd)/apt"
 mkdir -p "$apt/sources.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/download"
 cat >"$apt/sources.d/debian-source.sources" <<'LIST'
 Types: deb-src
@@ -25,8 +27,8 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 LIST
 : >"$apt/none.list"
-options=(-q -o "Dir::Etc::SourceList=$PWD/$apt/none.list" -o "Dir::Etc::SourceParts=$PWD/$apt/sources.d"
-         -o "Dir::State::Lists=$PWD/$apt/lists" -o "Dir::Cache=$PWD/$apt/cache" -o "APT::Sandbox::User=root")
+options=(-q -o "Dir::Etc::SourceList=$apt/none.list" -o "Dir::Etc::SourceParts=$apt/sources.d"
+         -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root")
 apt-get "${options[@]}" update >/dev/null
 (cd "$apt/download" && apt-get "${options[@]}" source --download-only cpp-httplib >/dev/null)
 rm -rf "$dest/cpp-httplib"
