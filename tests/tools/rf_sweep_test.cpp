@@ -185,6 +185,35 @@ TEST(RfSweep, PlansLogarithmicAndFromAFile) {
     std::remove(list.c_str());
 }
 
+// A Touchstone file's frequencies must rise from line to line; a plan
+// whose frequencies do not (a list in falling order, a repeated point) is
+// refused before measuring when it would be written to one. The CSV takes
+// any order.
+TEST(RfSweep, TouchstoneNeedsRisingFrequencies) {
+    const std::string list = temporary_path("falling.txt");
+    const std::string touchstone = temporary_path("falling.s2p");
+    std::remove(touchstone.c_str());
+    const struct {
+        std::string frequencies;
+        std::vector<std::string> more;
+        std::string message;
+    } cases[] = {
+        {"12M\n10M\n8M\n", {}, "points 1 and 2 (11.999999 MHz and 9.999999 MHz)"},
+        {"8M\n10M\n10M\n", {"--allow-repeats"}, "points 2 and 3 (9.999999 MHz and 9.999999 MHz)"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(list) << c.frequencies;
+        const RunResult refused = run_program(kTool, plus({"--frequencies", list, "--touchstone", touchstone}, c.more), {});
+        EXPECT_EQ(refused.exitCode, 2) << c.frequencies;
+        EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("rising frequencies"), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out, "");
+        EXPECT_FALSE(std::ifstream(touchstone).good()) << c.frequencies;
+        EXPECT_EQ(run_program(kTool, plus({"--frequencies", list}, c.more), {}).exitCode, 0) << c.frequencies;
+    }
+    std::remove(list.c_str());
+}
+
 TEST(RfSweep, CalibrationsThatDoNotFitAreRefused) {
     const std::string calibration = temporary_path("refusals.cal");
     ASSERT_EQ(run_program(kTool, plus(kWide, {"--standard", "thru", "--calibration", calibration}), kThru).exitCode, 0);

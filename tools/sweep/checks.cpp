@@ -5,6 +5,7 @@
 #include "sim/conversion_time.h"
 #include "files.h"
 #include "measure/frequency_text.h"
+#include "ostrel.h"
 #include "plot.h"
 
 namespace sweep {
@@ -39,6 +40,22 @@ int check_plot(const Options& options) {
     if (!gnuplot_available()) {
         return refuse(kExitNoPlot, std::string("--plot needs gnuplot, which is not on PATH (") +
                                        kGnuplotHint + ")");
+    }
+    return -1;
+}
+
+// A Touchstone file lists its frequencies rising from line to line, and
+// readers take it so; the frequencies written are what the words make.
+int check_touchstone_order(const Options& options, const std::vector<measure::PlannedPoint>& points) {
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const std::uint32_t before = OstrelTWToFreq(options.referenceClockHz, points[i - 1].tuningWord);
+        const std::uint32_t after = OstrelTWToFreq(options.referenceClockHz, points[i].tuningWord);
+        if (after > before) continue;
+        return refuse(kExitBadInput,
+                      "--touchstone: a Touchstone file needs rising frequencies, and points " +
+                          std::to_string(i) + " and " + std::to_string(i + 1) + " (" +
+                          measure::format_frequency(before) + " and " + measure::format_frequency(after) +
+                          ") do not rise: list the frequencies from the lowest to the highest");
     }
     return -1;
 }
@@ -85,6 +102,10 @@ int check_before_measuring(const Options& options, const std::vector<measure::Pl
                               std::to_string(a.tuningWord) +
                               ": use fewer points or a wider span, or --allow-repeats");
         }
+    }
+    if (!options.touchstonePath.empty()) {
+        const int order = check_touchstone_order(options, points);
+        if (order >= 0) return order;
     }
     const std::uint32_t reading = reading_microseconds(options);
     if (static_cast<std::uint64_t>(options.timeoutMilliseconds) * 1000 < reading) {
