@@ -236,6 +236,14 @@ class SweepResult:
     def touchstone_text(self, format: str = "db", date: Optional[str] = None) -> str:
         if format not in _measure.TOUCHSTONE_FORMATS:
             raise ValueError(f"Touchstone format {format!r} is not one of db, ma, ri")
+        # The format lists its frequencies rising from line to line.
+        hertz = self._columns["frequency_hz"].astype(np.int64)
+        falls = np.flatnonzero(np.diff(hertz) <= 0)
+        if falls.size:
+            i = int(falls[0])
+            raise ValueError(f"a Touchstone file needs rising frequencies, and points {i + 1} and "
+                             f"{i + 2} ({hertz[i]} Hz and {hertz[i + 1]} Hz) do not rise: "
+                             "list the frequencies from the lowest to the highest")
         return self._sweep.touchstone_text(format, date)
 
     def to_csv(self, path: PathLike) -> None:

@@ -40,6 +40,10 @@ def test_the_result_carries_the_tool_columns(vna):
 def test_plans(vna, tmp_path):
     listed = vna.sweep(frequencies=[7e6, 5e6, 12.5e6])
     assert list(listed.planned_hz) == [7_000_000, 5_000_000, 12_500_000]
+    # A Touchstone file lists its frequencies rising: this order has no file.
+    with pytest.raises(ValueError, match="rising"):
+        listed.to_touchstone(tmp_path / "falling.s2p")
+    assert not (tmp_path / "falling.s2p").exists()
 
     spacing = tmp_path / "plan.txt"
     spacing.write_text("# three points\n1M\n2.5M  # in between\n4M\n")
