@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "measure/frequency_text.h"
 #include "measure/number_format.h"
 
 namespace measure {
@@ -60,6 +61,16 @@ std::string option_line(TouchstoneFormat format) {
 }
 
 }  // namespace
+
+std::string touchstone_order_problem(const std::vector<std::uint32_t>& frequencyHz) {
+    for (std::size_t i = 1; i < frequencyHz.size(); ++i) {
+        if (frequencyHz[i] > frequencyHz[i - 1]) continue;
+        return "a Touchstone file needs rising frequencies, and points " + std::to_string(i) + " and " +
+               std::to_string(i + 1) + " (" + format_frequency(frequencyHz[i - 1]) + " and " +
+               format_frequency(frequencyHz[i]) + ") do not rise: list the frequencies from the lowest to the highest";
+    }
+    return "";
+}
 
 const char* touchstone_format_name(TouchstoneFormat format) {
     switch (format) {

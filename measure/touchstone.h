@@ -11,6 +11,7 @@
 #define OSTREL_MEASURE_TOUCHSTONE_H
 
 #include <complex>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ enum class TouchstoneFormat { Db, Ma, Ri };
 // "db", "ma", "ri".
 const char* touchstone_format_name(TouchstoneFormat format);
 bool touchstone_format_from_name(const std::string& name, TouchstoneFormat* format);
+
+// A Touchstone file lists its frequencies rising from line to line. Empty
+// when `frequencyHz` (a trace's or a plan's) does; otherwise why not,
+// naming the first pair of points that does not rise.
+std::string touchstone_order_problem(const std::vector<std::uint32_t>& frequencyHz);
 
 // The file's text. `comments` are written first, each as a '!' line.
 std::string touchstone_text(const Trace& trace, TouchstoneFormat format,

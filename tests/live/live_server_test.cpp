@@ -42,7 +42,7 @@ protected:
         VNADeviceHelper* instrument = OstrelOpen(0, 0, 0, &error);
         ASSERT_NE(instrument, nullptr) << error;
 
-        set_points(21);
+        if (options_.plan.plannedHz.empty()) set_points(21);
         hub_ = std::make_unique<live::StreamHub>(64);
         live::SweeperConfig config;
         config.retryPause = 20ms;
@@ -183,6 +183,28 @@ TEST_F(LiveServerTest, ARequestNamingAnotherHostIsRefused) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 403);
     EXPECT_EQ(client()->Get("/", {{"Host", "localhost:" + std::to_string(server_->port())}})->status, 200);
+}
+
+// A Touchstone file lists its frequencies rising: a list in falling order
+// is drawn and its CSV downloaded, but it has no Touchstone file.
+TEST_F(LiveServerTest, AFallingListHasNoTouchstoneFile) {
+    std::string why;
+    options_.spacing = measure::Spacing::List;
+    ASSERT_TRUE(measure::make_list_plan({12000000, 10000000, 8000000}, options_.referenceClockHz, &options_.plan, &why))
+        << why;
+    options_.points = 3;
+    options_.frequenciesPath = "falling.txt";  // the plan's source; the plan above is used
+    start();
+    ASSERT_TRUE(more_sweeps(1));
+    const auto touchstone = client()->Get("/api/sweep.s2p");
+    ASSERT_TRUE(touchstone);
+    EXPECT_EQ(touchstone->status, 409);
+    EXPECT_NE(touchstone->body.find("needs rising frequencies, and points 1 and 2"), std::string::npos)
+        << touchstone->body;
+    EXPECT_EQ(touchstone->body.find("# HZ"), std::string::npos) << touchstone->body;
+    const auto csv = client()->Get("/api/sweep.csv");
+    ASSERT_TRUE(csv);
+    EXPECT_EQ(csv->status, 200);
 }
 
 TEST_F(LiveServerTest, RefusedSettingsGet400WithTheReasonAndTheSweepGoesOn) {

@@ -112,9 +112,13 @@ void LiveServer::add_routes() {
             answer(response, 400, "format: db, ma or ri");
             return;
         }
-        std::string text;
-        if (!sweeper_.last_touchstone(format, &text)) {
+        std::string text, refusal;
+        if (!sweeper_.last_touchstone(format, &text, &refusal)) {
             answer(response, 503, "no sweep is complete yet");
+            return;
+        }
+        if (!refusal.empty()) {
+            answer(response, 409, refusal);
             return;
         }
         response.set_header("Cache-Control", "no-store");

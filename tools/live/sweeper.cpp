@@ -273,9 +273,11 @@ sweep::Options Sweeper::settings() const {
     return options_;
 }
 
-bool Sweeper::last_touchstone(measure::TouchstoneFormat format, std::string* text) const {
+bool Sweeper::last_touchstone(measure::TouchstoneFormat format, std::string* text, std::string* refusal) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (sweepsDone_ == 0) return false;
+    *refusal = measure::touchstone_order_problem(last_.trace.frequencyHz);
+    if (!refusal->empty()) return true;
     const auto comments =
         measure::describe_sweep(sweep::calibration_settings(last_.options), calibration_state(), last_.date);
     *text = reflection_ ? measure::touchstone_s1p_text(last_.trace, last_.s11, format, comments)

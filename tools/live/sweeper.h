@@ -82,8 +82,10 @@ public:
     // False before the first sweep is complete.
     bool last_complete(CompleteSweep* out) const;
     // The last complete sweep as the sweep tool's Touchstone file (.s2p, or
-    // .s1p for a reflection sweep); false before the first.
-    bool last_touchstone(measure::TouchstoneFormat format, std::string* text) const;
+    // .s1p for a reflection sweep); false before the first. A sweep whose
+    // frequencies do not rise has no such file: *refusal says why, and
+    // *text is left empty.
+    bool last_touchstone(measure::TouchstoneFormat format, std::string* text, std::string* refusal) const;
     bool reflection() const { return reflection_; }
     // {"held":...,"running":...,"sweeps":...,"rate":...,"settings":{...},
     //  "error":"the latest, in words","errors":count}

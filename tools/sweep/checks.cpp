@@ -5,6 +5,7 @@
 #include "sim/conversion_time.h"
 #include "files.h"
 #include "measure/frequency_text.h"
+#include "measure/touchstone.h"
 #include "ostrel.h"
 #include "plot.h"
 
@@ -44,20 +45,13 @@ int check_plot(const Options& options) {
     return -1;
 }
 
-// A Touchstone file lists its frequencies rising from line to line, and
-// readers take it so; the frequencies written are what the words make.
+// The frequencies a Touchstone file would list: what the words make.
 int check_touchstone_order(const Options& options, const std::vector<measure::PlannedPoint>& points) {
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const std::uint32_t before = OstrelTWToFreq(options.referenceClockHz, points[i - 1].tuningWord);
-        const std::uint32_t after = OstrelTWToFreq(options.referenceClockHz, points[i].tuningWord);
-        if (after > before) continue;
-        return refuse(kExitBadInput,
-                      "--touchstone: a Touchstone file needs rising frequencies, and points " +
-                          std::to_string(i) + " and " + std::to_string(i + 1) + " (" +
-                          measure::format_frequency(before) + " and " + measure::format_frequency(after) +
-                          ") do not rise: list the frequencies from the lowest to the highest");
-    }
-    return -1;
+    std::vector<std::uint32_t> hertz;
+    hertz.reserve(points.size());
+    for (const auto& point : points) hertz.push_back(OstrelTWToFreq(options.referenceClockHz, point.tuningWord));
+    const std::string problem = measure::touchstone_order_problem(hertz);
+    return problem.empty() ? -1 : refuse(kExitBadInput, "--touchstone: " + problem);
 }
 
 std::string milliseconds(std::uint32_t microseconds) {
