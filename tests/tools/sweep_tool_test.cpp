@@ -239,6 +239,8 @@ TEST(SweepTool, ErrorsBeforeTheSweep) {
          "--plot: the folder no-such-folder does not exist; nothing was measured"},
         {{"--output", "no-such-folder/x.csv"}, {}, 6, "--output: the folder no-such-folder does not exist"},
         {{"--output", "x.png", "--plot", "x.png"}, {}, 2, "--output and --plot name the same file"},
+        {{"--output", "x.s2p", "--touchstone", "./x.s2p"}, {}, 2, "--output and --touchstone name the same file"},
+        {{"--markers-file", "x.txt", "--output", "x.txt"}, {}, 2, "--output and --markers-file name the same file"},
         // Points 0.05 Hz apart round to the same hertz, so to the same word.
         {{"--start", "1M", "--stop", "1.00001M", "--points", "200"}, {}, 2,
          "points 1 and 2 (999.999 kHz and 999.999 kHz) round to the same tuning word 23860929"},
@@ -314,6 +316,21 @@ TEST(SweepTool, AFailedWriteIsReported) {
 
 // --output replaces its file only with a whole sweep; a sweep that stops
 // leaves the earlier file as it was and its rows in FILE.partial.
+// A calibration is never written over by the sweep it corrects.
+TEST(SweepTool, AnOutputNamingTheCalibrationIsRefused) {
+    const std::string calibration = temporary_path("kept.cal");
+    ASSERT_EQ(run_program(kTool, {"--points", "11", "--standard", "thru", "--calibration", calibration}, {}).exitCode, 0);
+    const std::string made = file_text(calibration);
+    for (const char* option : {"--output", "--markers-file"}) {
+        const RunResult run = run_program(kTool, {"--points", "11", "--calibration", calibration, option, calibration}, {});
+        EXPECT_EQ(run.exitCode, 2) << option;
+        EXPECT_NE(run.err.find(std::string(option) + " and --calibration name the same file"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(file_text(calibration), made) << option;
+    }
+    std::remove(calibration.c_str());
+}
+
 TEST(SweepTool, OutputIsReplacedOnlyByAWholeSweep) {
     const std::string csv = temporary_path("sweep_output.csv");
     const RunResult good = run_program(kTool, {"--points", "5", "--output", csv}, {});

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -153,6 +154,33 @@ int list_plan(const std::string& path, Options* options) {
         if (hertz > options->stopHz) options->stopHz = hertz;
     }
     return -1;
+}
+
+// A file's name as a path from the root, without "." and ".." steps, so
+// that "x.csv" and "./x.csv" are seen to be the same file.
+std::filesystem::path whole_path(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(name, error);
+    return (error ? std::filesystem::path(name) : path).lexically_normal();
+}
+
+// Two of the files the tool reads or writes under one name: the later
+// write would take the place of the earlier file (or of the calibration
+// or frequency list it read). Empty when each has a name of its own.
+std::string same_file(const Options& options) {
+    const std::pair<const char*, const std::string*> files[] = {
+        {"--output", &options.outputPath},         {"--plot", &options.plotPath},
+        {"--touchstone", &options.touchstonePath}, {"--markers-file", &options.markersPath},
+        {"--calibration", &options.calibrationPath}, {"--frequencies", &options.frequenciesPath}};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        if (files[i].second->empty()) continue;
+        for (std::size_t j = i + 1; j < std::size(files); ++j) {
+            if (!files[j].second->empty() && whole_path(*files[i].second) == whole_path(*files[j].second)) {
+                return std::string(files[i].first) + " and " + files[j].first + " name the same file";
+            }
+        }
+    }
+    return "";
 }
 
 bool given_empty(const CLI::App& app, const char* name, const std::string& value) {
@@ -340,9 +368,8 @@ int parse_command_line(int argc, char** argv, Options* options) {
     if (options->markers && !measures_magnitude(*options)) {
         return bad("--markers read the magnitude: --adc first or both");
     }
-    if (!options->outputPath.empty() && options->outputPath == options->plotPath) {
-        return bad("--output and --plot name the same file");
-    }
+    const std::string shared = same_file(*options);
+    if (!shared.empty()) return bad(shared);
     return -1;
 }
 
