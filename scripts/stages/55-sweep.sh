@@ -10,7 +10,7 @@ test "$(wc -l <out/sweep.csv)" -eq 202
 head -c 4 out/sweep.png | od -An -c | grep -q 'P   N   G'
 
 kept=$(cat out/sweep.csv out/sweep.png | cksum)
-scripts/sweep.sh --help | grep -q -- '--retries'
+scripts/sweep.sh --help | grep -- '--retries' >/dev/null  # all of it read: no broken pipe for the tool
 if OSTREL_SIM_TIME=instant scripts/sweep.sh --stop 100M 2>out/sweep-failed.txt; then
   echo "scripts/sweep.sh --stop 100M succeeded" >&2
   exit 1
