@@ -29,9 +29,10 @@ Marker missing(const std::string& why) {
 }
 
 // Walks from the peak in `step` (-1 or +1) to the first point at least
-// 3 dB below it and interpolates the crossing.
+// 3 dB below it and interpolates the crossing. `spanEnd` is the end of
+// the span the walk runs towards: "start" (the lowest frequency) or "stop".
 Marker band_edge(const std::vector<std::uint32_t>& frequencyHz, const std::vector<double>& db,
-                 std::size_t peak, int step) {
+                 std::size_t peak, int step, const char* spanEnd) {
     const double target = db[peak] - kBandDropDb;
     std::size_t previous = peak;
     for (std::size_t i = peak; (step < 0 ? i > 0 : i + 1 < db.size());) {
@@ -51,7 +52,7 @@ Marker band_edge(const std::vector<std::uint32_t>& frequencyHz, const std::vecto
         previous = i;
     }
     return missing(std::string("the response does not fall 3 dB below the peak before the ") +
-                   (step < 0 ? "start" : "stop") + " of the span");
+                   spanEnd + " of the span");
 }
 
 std::string marker_line(const char* name, const Marker& marker, bool withLevel) {
@@ -87,8 +88,11 @@ Markers find_markers(const std::vector<std::uint32_t>& frequencyHz, const std::v
     markers.peak.db = db[peak];
     markers.minimum.frequencyHz = frequencyHz[minimum];
     markers.minimum.db = db[minimum];
-    markers.lower3Db = band_edge(frequencyHz, values, peak, -1);
-    markers.upper3Db = band_edge(frequencyHz, values, peak, +1);
+    // A listed plan may run from its highest frequency down; below the
+    // peak is then further on in the list.
+    const int down = frequencyHz[n - 1] < frequencyHz[0] ? +1 : -1;
+    markers.lower3Db = band_edge(frequencyHz, values, peak, down, "start");
+    markers.upper3Db = band_edge(frequencyHz, values, peak, -down, "stop");
     if (markers.lower3Db.found && markers.upper3Db.found &&
         markers.upper3Db.frequencyHz > markers.lower3Db.frequencyHz && markers.lower3Db.frequencyHz > 0) {
         markers.bandFound = true;

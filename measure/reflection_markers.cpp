@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "measure/reflection_readouts.h"
 
@@ -64,6 +65,12 @@ ReflectionMarkers find_reflection_markers(const std::vector<double>& frequencies
         markers.highEdgeOpen = true;
     } else {
         markers.spanHighHz = crossing(frequenciesHz, vswr, high, high + 1);
+    }
+    // The walks above run by the list's order; a listed plan may run from
+    // its highest frequency down, and the edges are named by frequency.
+    if (markers.spanLowHz > markers.spanHighHz) {
+        std::swap(markers.spanLowHz, markers.spanHighHz);
+        std::swap(markers.lowEdgeOpen, markers.highEdgeOpen);
     }
     return markers;
 }

@@ -1,6 +1,7 @@
 // Group delay and markers against analytic responses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "measure/group_delay.h"
@@ -65,6 +66,28 @@ TEST(Markers, OfAnAnalyticBandPass) {
     const std::string text = measure::format_markers(markers);
     EXPECT_NE(text.find("peak: 10.000000 MHz, -1.000 dB\n"), std::string::npos) << text;
     EXPECT_NE(text.find("loaded Q: 8.0"), std::string::npos) << text;
+}
+
+// A listed plan may run from the highest frequency down: the edges are
+// still below and above the peak in frequency, and the band is found.
+TEST(Markers, OfAFallingListAreThoseOfTheRisingOne) {
+    std::vector<std::uint32_t> f = synthetic::evenly(5000000, 15000000, 101);
+    std::vector<double> db;
+    for (const std::uint32_t hz : f) db.push_back(20.0 * std::log10(std::abs(synthetic::band_pass(hz, 10e6, 8.0))));
+    const measure::Markers rising = measure::find_markers(f, db);
+    std::reverse(f.begin(), f.end());
+    std::reverse(db.begin(), db.end());
+    const measure::Markers falling = measure::find_markers(f, db);
+    ASSERT_TRUE(falling.bandFound);
+    EXPECT_DOUBLE_EQ(falling.lower3Db.frequencyHz, rising.lower3Db.frequencyHz);
+    EXPECT_DOUBLE_EQ(falling.upper3Db.frequencyHz, rising.upper3Db.frequencyHz);
+    EXPECT_EQ(measure::format_markers(falling), measure::format_markers(rising));
+
+    // The span's ends named by frequency too: 1 MHz is its start.
+    const measure::Markers edge = measure::find_markers({4000000, 3000000, 2000000, 1000000}, {-6.0, -2.0, 0.0, -0.5});
+    EXPECT_FALSE(edge.lower3Db.found);
+    EXPECT_NE(edge.lower3Db.missing.find("before the start of the span"), std::string::npos) << edge.lower3Db.missing;
+    EXPECT_NEAR(edge.upper3Db.frequencyHz, 3250000.0, 1e-6);
 }
 
 TEST(Markers, SayWhatCannotBeFound) {

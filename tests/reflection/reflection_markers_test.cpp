@@ -2,6 +2,7 @@
 // span where its VSWR stays below 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -57,6 +58,25 @@ TEST(ReflectionMarkers, FindTheResonanceAndTheSpanBelowVswrTwo) {
     // Linear interpolation over a 50 kHz step: within a few hundred hertz.
     EXPECT_NEAR(m.spanLowHz, device.vswr_two(-1), 500.0);
     EXPECT_NEAR(m.spanHighHz, device.vswr_two(+1), 500.0);
+}
+
+// A listed plan may run from its highest frequency down: the span's edges
+// are still its lowest and highest frequency, an open one included.
+TEST(ReflectionMarkers, OfAFallingListAreThoseOfTheRisingOne) {
+    const SeriesRlc device{30.0, 1e-6, 100e-12};
+    for (const double start : {1e6, device.resonance() - 0.2e6}) {
+        Sweep s = sweep(device, start, 60e6, 200);
+        const measure::ReflectionMarkers rising = measure::find_reflection_markers(s.f, s.s11);
+        std::reverse(s.f.begin(), s.f.end());
+        std::reverse(s.s11.begin(), s.s11.end());
+        const measure::ReflectionMarkers falling = measure::find_reflection_markers(s.f, s.s11);
+        ASSERT_TRUE(falling.spanFound);
+        EXPECT_DOUBLE_EQ(falling.spanLowHz, rising.spanLowHz);
+        EXPECT_DOUBLE_EQ(falling.spanHighHz, rising.spanHighHz);
+        EXPECT_EQ(falling.lowEdgeOpen, rising.lowEdgeOpen);
+        EXPECT_EQ(falling.highEdgeOpen, rising.highEdgeOpen);
+        EXPECT_EQ(measure::describe_reflection_markers(falling), measure::describe_reflection_markers(rising));
+    }
 }
 
 TEST(ReflectionMarkers, OpenEdgesMissingSpanAndPointsOutOfRange) {
