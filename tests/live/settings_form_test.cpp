@@ -2,6 +2,11 @@
 // each with a reason and the settings untouched.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "measure/frequency_plan.h"
 #include "settings_form.h"
 
@@ -97,6 +102,33 @@ TEST(SettingsForm, KeepsTheSweepWithinWhatItsCalibrationAndListWereMadeFor) {
     EXPECT_TRUE(live::apply_settings_form({{"averages", "4"}}, listed, nullptr, &next, &why)) << why;
     EXPECT_FALSE(live::apply_settings_form({{"points", "5"}}, listed, nullptr, &next, &why));
     EXPECT_NE(why.find("the frequencies come from band.txt"), std::string::npos) << why;
+}
+
+// A list given on the command line, as ostrel-live passes it to the sweep
+// tool's parser: the page is told so, and cannot turn it into a swept plan.
+TEST(SettingsForm, AListFromTheCommandLineIsShownAndKeptAsAList) {
+    const std::string list = testing::TempDir() + "settings_form_band.txt";
+    std::ofstream(list) << "14M\n10M\n6M\n";
+    std::vector<std::string> words = {"ostrel-live", "--frequencies", list};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    sweep::Options listed;
+    ASSERT_EQ(sweep::parse_command_line(static_cast<int>(argv.size()), argv.data(), &listed), -1);
+    EXPECT_NE(live::settings_json(listed).find("\"spacing\":\"list\""), std::string::npos)
+        << live::settings_json(listed);
+    sweep::Options next;
+    std::string why;
+    EXPECT_FALSE(live::apply_settings_form({{"stop", "12M"}}, listed, nullptr, &next, &why));
+    EXPECT_NE(why.find("the frequencies come from"), std::string::npos) << why;
+    // The page's Apply sends every field as shown: the averages change, the list stays.
+    ASSERT_TRUE(live::apply_settings_form({{"start", "6MHz"}, {"stop", "14MHz"}, {"points", "3"},
+                                           {"spacing", "list"}, {"averages", "4"}},
+                                          listed, nullptr, &next, &why))
+        << why;
+    EXPECT_EQ(next.averages, 4u);
+    EXPECT_EQ(next.plan.plannedHz, listed.plan.plannedHz);
+    EXPECT_EQ(next.spacing, measure::Spacing::List);
+    std::remove(list.c_str());
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
             }
             planChanged = true;
         } else if (name == "spacing") {
-            if (!measure::spacing_from_name(value, &options.spacing) || options.spacing == measure::Spacing::List) {
+            // "list" only as the page shows a listed plan: unchanged.
+            if (!measure::spacing_from_name(value, &options.spacing) ||
+                (options.spacing == measure::Spacing::List && current.spacing != measure::Spacing::List)) {
                 *why = "spacing: '" + value + "' is neither lin nor log";
                 return false;
             }
@@ -71,6 +73,13 @@ bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
             *why = "there is no setting '" + name + "'";
             return false;
         }
+    }
+    // The page sends every field; a listed plan's start, stop, points and
+    // spacing come back as they were shown, which changes nothing.
+    if (current.spacing == measure::Spacing::List && options.startHz == current.startHz &&
+        options.stopHz == current.stopHz && options.points == current.points &&
+        options.spacing == current.spacing) {
+        planChanged = false;
     }
     if (planChanged) {
         if (current.spacing == measure::Spacing::List) {

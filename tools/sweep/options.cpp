@@ -345,6 +345,7 @@ int parse_command_line(int argc, char** argv, Options* options) {
         }
         const int listed = list_plan(options->frequenciesPath, options);
         if (listed >= 0) return listed;
+        options->spacing = measure::Spacing::List;
     } else {
         std::string why;
         if (!measure::make_swept_plan(options->spacing, options->startHz, options->stopHz,
