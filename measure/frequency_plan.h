@@ -13,6 +13,10 @@
 
 namespace measure {
 
+// The instrument's synthesiser clock: the front ends' default reference
+// clock.
+constexpr std::uint32_t kDefaultReferenceClockHz = 180000000;
+
 enum class Spacing { Linear, Logarithmic, List };
 
 struct FrequencyPlan {

@@ -30,6 +30,10 @@
 
 namespace measure {
 
+// Further attempts at a failed point that the front ends (the sweep tool,
+// the live view, the C interface) make unless told otherwise.
+constexpr std::uint32_t kDefaultRetries = 2;
+
 // How every point is measured.
 struct LoopSettings {
     int speedCode = 4;

@@ -121,14 +121,14 @@ int32_t ostrel_measure_api_version(void) { return OSTREL_MEASURE_API_VERSION; }
 void ostrel_measure_default_settings(OstrelMeasureSettings* settings) {
     const measure::LoopSettings loop;
     const measure::DetectorModel model;
-    settings->referenceClockHz = 180000000;
+    settings->referenceClockHz = measure::kDefaultReferenceClockHz;
     settings->speedCode = loop.speedCode;
     settings->settleMicroseconds = loop.settleMicroseconds;
     settings->selector = loop.selector;
     settings->attenuation = loop.attenuation;
     settings->averages = loop.averages;
     settings->timeoutMilliseconds = loop.timeoutMilliseconds;
-    settings->retries = 2;
+    settings->retries = measure::kDefaultRetries;
     settings->magnitudeMicrovoltsPerDb = model.magnitudeMicrovoltsPerDb;
     settings->magnitudeMicrovoltsAt0Db = model.magnitudeMicrovoltsAt0Db;
     settings->phaseMicrovoltsPerDegree = model.phaseMicrovoltsPerDegree;

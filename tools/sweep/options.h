@@ -7,6 +7,7 @@
 
 #include "measure/detector_model.h"
 #include "measure/frequency_plan.h"
+#include "measure/sweep_loop.h"
 #include "measure/touchstone.h"
 #include "ostrel.h"
 
@@ -29,14 +30,14 @@ struct Options {
     std::uint32_t stopHz = kDefaultStopHz;
     bool stopGiven = false;
     std::uint32_t points = 101;
-    std::uint32_t referenceClockHz = 180000000;
+    std::uint32_t referenceClockHz = measure::kDefaultReferenceClockHz;
     int speedCode = 4;
     std::uint32_t settleMicroseconds = 1000;
     int selector = OSTREL_ADC_BOTH;  // the first ADC (magnitude), the second (phase), or both
     int attenuation = 0;
     std::uint32_t averages = 1;
     std::uint32_t timeoutMilliseconds = 1000;
-    std::uint32_t retries = 2;
+    std::uint32_t retries = measure::kDefaultRetries;
     bool allowRepeats = false;
     std::string outputPath;  // empty: the CSV goes to stdout
     std::string plotPath;    // empty: no plot
