@@ -9,7 +9,7 @@
 // and all of them together; times are per point.
 //
 // The instrument's own time for a point is the settle delay plus the
-// conversion time of the speed code (sim/conversion_time.h, the simulator's
+// conversion time of the speed code (device_library/conversion_time.h, the simulator's
 // model of the converters' rates). Target: the layer's work per point
 // (conversion, calibration, group delay, markers, Touchstone row) below
 // 0.1 % of it, shown at the fastest speed code with no settle delay (the
@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "conversion_time.h"
-#include "measure/calibration.h"
-#include "measure/csv_format.h"
-#include "measure/group_delay.h"
-#include "measure/markers.h"
-#include "measure/rf_sweep.h"
-#include "measure/touchstone.h"
+#include "measure/calibration/calibration.h"
+#include "measure/formats/csv_format.h"
+#include "measure/traces/group_delay.h"
+#include "measure/readouts/markers.h"
+#include "measure/traces/trace_from_loop.h"
+#include "measure/formats/touchstone.h"
 
 namespace {
 
@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
         return std::string(text);
     };
     for (const auto& p : points) {
-        const double instrumentNs = (sim::conversion_microseconds(p.speedCode) + p.settleMicroseconds) * 1e3;
+        const double instrumentNs = (adc_timing::conversion_microseconds(p.speedCode) + p.settleMicroseconds) * 1e3;
         std::printf("| %s | %.0f us | %.1f ns | %s | %.1f ns | %s |\n", p.name, instrumentNs / 1e3, parts,
                     share(parts, instrumentNs).c_str(), whole, share(whole, instrumentNs).c_str());
     }

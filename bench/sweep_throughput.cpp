@@ -7,7 +7,7 @@
 //
 // The instrument's own time for a point is the settle time its start frame
 // carries plus the conversion time of the speed code, as the simulator
-// models them (sim/conversion_time.h). The sweep's time is its wall time
+// models them (device_library/conversion_time.h). The sweep's time is its wall time
 // times the simulator's speed-up (OSTREL_SIM_TIME): both in the instrument's
 // simulated microseconds. The host's turnaround at a point runs from the
 // moment the last result was in the caller's hands to the moment the next
@@ -74,7 +74,7 @@ bool sweep(const SweepSettings& settings, SweepTimes* times) {
     }
     const std::uint32_t pointUs =
         carried_settle(settings.settleMicroseconds) +
-        static_cast<std::uint32_t>(sim::conversion_microseconds(settings.speedCode));
+        static_cast<std::uint32_t>(adc_timing::conversion_microseconds(settings.speedCode));
     const std::uint32_t timeout = 4 * pointUs + 10000;
     std::vector<int32_t> magnitude(kPoints), phase(kPoints);
     bool ok = OstrelResetDDS(handle) == OSTREL_OK &&

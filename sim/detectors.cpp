@@ -39,7 +39,7 @@ std::uint32_t word_for_microvolts(double microvolts) {
 
 Reading measure(const Settings& settings, const Snapshot& snapshot, int speedCode,
                 double unsyncedPhaseDeg, Random& noise) {
-    const double sigma = settings.noiseMicrovolts * noise_factor(speedCode);
+    const double sigma = settings.noiseMicrovolts * adc_timing::noise_factor(speedCode);
     const double level = detector_level_db(settings, snapshot);
     const double detected = level > kDetectorFloorDb ? level : kDetectorFloorDb;
     const double magnitude = kMagnitudeMicrovoltsPerDb * detected + sigma * random_gaussian(noise);

@@ -79,7 +79,7 @@ FrameKind receive_adc_start(Instrument& instrument, const unsigned char* bytes, 
     conversion.state = ConversionState::Running;
     conversion.startedAt = now;
     conversion.endsAt =
-        now + instrument.settleMicroseconds + conversion_microseconds(instrument.adcSpeedCode);
+        now + instrument.settleMicroseconds + adc_timing::conversion_microseconds(instrument.adcSpeedCode);
     conversion.snapshot = snapshot_of(instrument);
     conversion.speedCode = instrument.adcSpeedCode;
     conversion.wordCount = (instrument.adcControl & kAdcBothBit) != 0 ? 2 : 1;

@@ -47,7 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "measure/number_text.h"
+#include "measure/numbers/number_text.h"
 
 namespace sim {
 namespace {
@@ -207,7 +207,7 @@ Settings settings_from_environment() {
     reader.fault("OSTREL_SIM_FAIL_READ_AT", "OSTREL_SIM_FAIL_READ_PROB", &settings.failRead);
     reader.fault("OSTREL_SIM_DROP_REPLY_AT", "OSTREL_SIM_DROP_REPLY_PROB", &settings.dropReply);
 
-    if (const char* trace = reader.value("OSTREL_SIM_TRACE")) settings.tracePath = trace;
+    if (const char* trace = reader.value("OSTREL_SIM_TRACE")) settings.frameLogPath = trace;
     return settings;
 }
 

@@ -73,7 +73,7 @@ struct Settings {
     FaultRule failWrite;
     FaultRule failRead;
     FaultRule dropReply;
-    std::string tracePath;
+    std::string frameLogPath;  // OSTREL_SIM_TRACE
     // Empty when every variable was understood; otherwise what was wrong.
     std::string error;
 };

@@ -1,5 +1,5 @@
 // The simulated device behind one VNADevice object: the instrument model,
-// simulated time, the faults and the trace. The VNADevice's storage holds a
+// simulated time, the faults and the frame log. The VNADevice's storage holds a
 // pointer to it; it is allocated when the VNADevice is constructed and
 // nothing after that allocates.
 #ifndef OSTREL_SIM_SIM_DEVICE_H
@@ -10,7 +10,7 @@
 #include "random.h"
 #include "settings.h"
 #include "sim_clock.h"
-#include "trace.h"
+#include "frame_log.h"
 
 namespace sim {
 
@@ -22,9 +22,9 @@ constexpr Micros kIdleReadMicroseconds = 100000;
 struct SimDevice {
     Instrument instrument;
     SimClock clock;
-    Trace trace;
+    FrameLog frameLog;
     Random faults;
-    bool usable = false;  // the settings were understood and the trace opened
+    bool usable = false;  // the settings were understood and the frame log opened
     long writeCalls = 0;
     long readCalls = 0;
     long dataRepliesDue = 0;

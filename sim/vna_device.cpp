@@ -42,9 +42,9 @@ void set_up(SimDevice& device) {
                      settings.error.c_str());
         return;
     }
-    if (!settings.tracePath.empty() && !trace_open(device.trace, settings.tracePath)) {
+    if (!settings.frameLogPath.empty() && !frame_log_open(device.frameLog, settings.frameLogPath)) {
         std::fprintf(stderr, "simulated instrument: OSTREL_SIM_TRACE: cannot open %s\n",
-                     settings.tracePath.c_str());
+                     settings.frameLogPath.c_str());
         return;
     }
     device.usable = true;
@@ -67,7 +67,7 @@ VNADevice::VNADevice() {
 VNADevice::~VNADevice() {
     SimDevice* device = sim::slot_of(this);
     if (device == nullptr) return;
-    sim::trace_close(device->trace);
+    sim::frame_log_close(device->frameLog);
     delete device;
 }
 
@@ -83,12 +83,12 @@ bool VNA_DEVICE_CALL VNADevice::Write(_VNA_TXBUFFER* buffer, int length) {
     }
     const long call = ++device->writeCalls;
     if (sim::strikes(device->instrument.settings.failWrite, call, device->faults)) {
-        sim::trace_failure(device->trace, "write", call);
+        sim::frame_log_failure(device->frameLog, "write", call);
         return false;
     }
     const sim::FrameKind kind = sim::instrument_receive(device->instrument, buffer->bytes, length,
                                                         sim::clock_now(device->clock));
-    sim::trace_frame(device->trace, kind, buffer->bytes, length);
+    sim::frame_log_frame(device->frameLog, kind, buffer->bytes, length);
     return true;
 }
 
@@ -97,7 +97,7 @@ bool VNA_DEVICE_CALL VNADevice::Read(_VNA_RXBUFFER* buffer) {
     if (get_State() != 1 || buffer == nullptr) return false;
     const long call = ++device->readCalls;
     if (sim::strikes(device->instrument.settings.failRead, call, device->faults)) {
-        sim::trace_failure(device->trace, "read", call);
+        sim::frame_log_failure(device->frameLog, "read", call);
         return false;
     }
     sim::Instrument& instrument = device->instrument;
@@ -111,11 +111,11 @@ bool VNA_DEVICE_CALL VNADevice::Read(_VNA_RXBUFFER* buffer) {
     sim::clock_wait_until(device->clock, due);
     if (kind == sim::ReplyKind::Data &&
         sim::strikes(instrument.settings.dropReply, ++device->dataRepliesDue, device->faults)) {
-        sim::trace_lost(device->trace, instrument.conversion.snapshot.firstTuningWord);
+        sim::frame_log_lost(device->frameLog, instrument.conversion.snapshot.firstTuningWord);
         sim::instrument_lose_result(instrument);
         kind = sim::ReplyKind::Status;
     }
     sim::instrument_send_reply(instrument, kind, due, buffer->bytes);
-    if (kind == sim::ReplyKind::Data) sim::trace_data(device->trace, buffer->bytes);
+    if (kind == sim::ReplyKind::Data) sim::frame_log_data(device->frameLog, buffer->bytes);
     return true;
 }

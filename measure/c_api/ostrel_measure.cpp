@@ -13,31 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "measure/calibration.h"
-#include "measure/csv_format.h"
-#include "measure/frequency_plan.h"
-#include "measure/markers.h"
-#include "measure/one_port_calibration.h"
-#include "measure/reflection_markers.h"
-#include "measure/reflection_readouts.h"
-#include "measure/reflection_sweep.h"
-#include "measure/rf_sweep.h"
-#include "measure/sweep_description.h"
-#include "measure/sweep_loop.h"
-#include "measure/touchstone.h"
-#include "measure/trace.h"
+#include "measure/defaults.h"
+#include "measure/files/whole_file.h"
+#include "measure/formats/file_head.h"
+#include "measure/measured_sweep.h"
+#include "measure/plans/frequency_plan.h"
+#include "measure/readouts/reflection_readouts.h"
 
+// The handle: one measured sweep of the layer.
 struct OstrelMeasureSweep {
-    measure::LoopSettings loop;
-    measure::CalibrationSettings settings;  // plan, detector model, attenuation
-    bool reflection = false;
-    bool hasThru = false;
-    measure::CalibrationStandard thru;
-    bool hasTerms = false;
-    std::vector<measure::OnePortErrorTerms> terms;  // a reflection calibration's
-    measure::Calibration reflectionCalibration;     // what they came from
-    measure::Trace trace;
-    std::vector<measure::PointResult> points;
+    measure::MeasuredSweep sweep;
 };
 
 namespace {
@@ -57,34 +42,20 @@ char* copy_text(const std::string& text) {
     return copy;
 }
 
+// The text, or null with *why (the refusal, or that memory ran out).
+char* text_or_refusal(bool made, const std::string& text, const std::string& reason, char* why,
+                      size_t whySize) {
+    if (!made) {
+        refuse(why, whySize, reason);
+        return nullptr;
+    }
+    char* copy = copy_text(text);
+    if (copy == nullptr) refuse(why, whySize, "out of memory");
+    return copy;
+}
+
 std::string date_or_now(const char* date) {
     return date != nullptr ? std::string(date) : measure::utc_timestamp(measure::sweep_time());
-}
-
-const measure::CalibrationStandard* thru_of(const OstrelMeasureSweep* sweep) {
-    return sweep->hasThru ? &sweep->thru : nullptr;
-}
-
-// S11 at every measured point of a reflection sweep (corrected when a
-// calibration is applied); none for a transmission sweep.
-std::vector<measure::Complex> s11_of(const OstrelMeasureSweep* sweep) {
-    std::vector<measure::Complex> s11;
-    if (!sweep->reflection) return s11;
-    s11.reserve(sweep->points.size());
-    for (std::size_t i = 0; i < sweep->points.size(); ++i) {
-        s11.push_back(measure::reflection_at(sweep->trace, i,
-                                             sweep->hasTerms ? &sweep->terms : nullptr));
-    }
-    return s11;
-}
-
-measure::ReflectionMarkers reflection_markers_of(const OstrelMeasureSweep* sweep) {
-    const std::vector<double> hertz(sweep->trace.frequencyHz.begin(), sweep->trace.frequencyHz.end());
-    return measure::find_reflection_markers(hertz, s11_of(sweep));
-}
-
-measure::Markers markers_of(const OstrelMeasureSweep* sweep) {
-    return measure::find_markers(sweep->trace.frequencyHz, sweep->trace.s21Db);
 }
 
 OstrelMeasureMarker marker_record(const measure::Marker& marker) {
@@ -119,22 +90,22 @@ extern "C" {
 int32_t ostrel_measure_api_version(void) { return OSTREL_MEASURE_API_VERSION; }
 
 void ostrel_measure_default_settings(OstrelMeasureSettings* settings) {
-    const measure::LoopSettings loop;
-    const measure::DetectorModel model;
+    *settings = OstrelMeasureSettings{};
     settings->referenceClockHz = measure::kDefaultReferenceClockHz;
-    settings->speedCode = loop.speedCode;
-    settings->settleMicroseconds = loop.settleMicroseconds;
-    settings->selector = loop.selector;
-    settings->attenuation = loop.attenuation;
-    settings->averages = loop.averages;
-    settings->timeoutMilliseconds = loop.timeoutMilliseconds;
+    settings->speedCode = measure::kDefaultSpeedCode;
+    settings->settleMicroseconds = measure::kDefaultSettleMicroseconds;
+    settings->selector = OSTREL_ADC_BOTH;
+    settings->attenuation = 0;
+    settings->averages = measure::kDefaultAverages;
+    settings->timeoutMilliseconds = measure::kDefaultTimeoutMilliseconds;
     settings->retries = measure::kDefaultRetries;
-    settings->magnitudeMicrovoltsPerDb = model.magnitudeMicrovoltsPerDb;
-    settings->magnitudeMicrovoltsAt0Db = model.magnitudeMicrovoltsAt0Db;
-    settings->phaseMicrovoltsPerDegree = model.phaseMicrovoltsPerDegree;
-    settings->phaseMicrovoltsAt0Degrees = model.phaseMicrovoltsAt0Degrees;
-    settings->attenuationStepDb = model.attenuationStepDb;
+    settings->magnitudeMicrovoltsPerDb = measure::kDefaultMagnitudeMicrovoltsPerDb;
+    settings->magnitudeMicrovoltsAt0Db = measure::kDefaultMagnitudeMicrovoltsAt0Db;
+    settings->phaseMicrovoltsPerDegree = measure::kDefaultPhaseMicrovoltsPerDegree;
+    settings->phaseMicrovoltsAt0Degrees = measure::kDefaultPhaseMicrovoltsAt0Degrees;
+    settings->attenuationStepDb = measure::kDefaultAttenuationStepDb;
     settings->reflection = 0;
+    settings->allowRepeats = 0;
 }
 
 void ostrel_measure_convert(const OstrelMeasureSettings* settings, int32_t magnitudeMicrovolts,
@@ -164,40 +135,45 @@ OstrelMeasureSweep* ostrel_measure_create(const OstrelMeasureSettings* settings,
             refuse(why, whySize, "averages must be at least 1");
             return nullptr;
         }
-        auto sweep = std::make_unique<OstrelMeasureSweep>();
-        sweep->loop.speedCode = settings->speedCode;
-        sweep->loop.settleMicroseconds = settings->settleMicroseconds;
-        sweep->loop.selector = settings->selector;
-        sweep->loop.attenuation = settings->attenuation;
-        sweep->loop.averages = settings->averages;
-        sweep->loop.timeoutMilliseconds = settings->timeoutMilliseconds;
-        sweep->loop.retries = settings->retries;
-        sweep->reflection = settings->reflection != 0;
-        sweep->settings.detector = model_of(settings);
-        const measure::DetectorModel& model = sweep->settings.detector;
-        sweep->settings.attenuationCode = settings->attenuation;
+        measure::SweepSettings made;
+        made.loop.speedCode = settings->speedCode;
+        made.loop.settleMicroseconds = settings->settleMicroseconds;
+        made.loop.selector = settings->selector;
+        made.loop.attenuation = settings->attenuation;
+        made.loop.averages = settings->averages;
+        made.loop.timeoutMilliseconds = settings->timeoutMilliseconds;
+        made.loop.retries = settings->retries;
+        made.reflection = settings->reflection != 0;
+        made.detector = model_of(settings);
 
-        std::string reason = measure::check_detector_model(model);
+        std::string reason = measure::check_detector_model(made.detector);
         bool planned = false;
         if (reason.empty()) {
             if (spacing == OSTREL_MEASURE_SPACING_LIST) {
                 const std::vector<uint32_t> hertz(list, list + listCount);
-                planned = measure::make_list_plan(hertz, settings->referenceClockHz,
-                                                  &sweep->settings.plan, &reason);
+                planned = measure::make_list_plan(hertz, settings->referenceClockHz, &made.plan, &reason);
             } else if (spacing == OSTREL_MEASURE_SPACING_LIN || spacing == OSTREL_MEASURE_SPACING_LOG) {
                 planned = measure::make_swept_plan(
                     spacing == OSTREL_MEASURE_SPACING_LOG ? measure::Spacing::Logarithmic
                                                           : measure::Spacing::Linear,
-                    startHz, stopHz, points, settings->referenceClockHz, &sweep->settings.plan,
-                    &reason);
+                    startHz, stopHz, points, settings->referenceClockHz, &made.plan, &reason);
             } else {
                 reason = "the spacing must be lin, log or a list";
+            }
+        }
+        if (planned && settings->allowRepeats == 0) {
+            reason = measure::repeated_word_problem(made.plan);
+            if (!reason.empty()) {
+                reason += ", or allow repeats";
+                planned = false;
             }
         }
         if (!planned) {
             refuse(why, whySize, reason);
             return nullptr;
         }
+        auto sweep = std::make_unique<OstrelMeasureSweep>();
+        sweep->sweep = measure::MeasuredSweep(made);
         return sweep.release();
     } catch (const std::exception& error) {
         refuse(why, whySize, error.what());
@@ -227,16 +203,16 @@ int32_t ostrel_measure_parse_frequency_list(const char* text, uint32_t reference
 void ostrel_measure_destroy(OstrelMeasureSweep* sweep) { delete sweep; }
 
 uint32_t ostrel_measure_point_count(const OstrelMeasureSweep* sweep) {
-    return static_cast<uint32_t>(sweep->settings.plan.tuningWords.size());
+    return static_cast<uint32_t>(sweep->sweep.planned_count());
 }
 
 uint32_t ostrel_measure_measured_count(const OstrelMeasureSweep* sweep) {
-    return static_cast<uint32_t>(sweep->points.size());
+    return static_cast<uint32_t>(sweep->sweep.measured_count());
 }
 
 void ostrel_measure_plan(const OstrelMeasureSweep* sweep, uint32_t* plannedHz,
                          uint32_t* tuningWords, uint32_t* frequencyHz) {
-    const measure::FrequencyPlan& plan = sweep->settings.plan;
+    const measure::FrequencyPlan& plan = sweep->sweep.settings().plan;
     for (std::size_t i = 0; i < plan.tuningWords.size(); ++i) {
         put(plannedHz, i, plan.plannedHz[i]);
         put(tuningWords, i, plan.tuningWords[i]);
@@ -249,25 +225,10 @@ int32_t ostrel_measure_set_calibration(OstrelMeasureSweep* sweep, const char* te
     try {
         measure::Calibration calibration;
         std::string reason;
-        if (!measure::parse_calibration(text, &calibration, &reason)) {
+        if (!measure::parse_calibration(text, &calibration, &reason) ||
+            !sweep->sweep.apply_calibration(calibration, &reason)) {
             return refuse(why, whySize, reason);
         }
-        reason = measure::first_difference(calibration.settings, sweep->settings);
-        if (!reason.empty()) return refuse(why, whySize, reason);
-        if (sweep->reflection) {
-            std::vector<measure::OnePortErrorTerms> terms;
-            if (!measure::reflection_terms(calibration, &terms, &reason)) {
-                return refuse(why, whySize, reason);
-            }
-            sweep->terms = std::move(terms);
-            sweep->reflectionCalibration = std::move(calibration);
-            sweep->hasTerms = true;
-            return 0;
-        }
-        const measure::CalibrationStandard* thru = measure::find_standard(calibration, "thru");
-        if (thru == nullptr) return refuse(why, whySize, "the calibration holds no thru");
-        sweep->thru = *thru;
-        sweep->hasThru = true;
         return 0;
     } catch (const std::exception& error) {
         return refuse(why, whySize, error.what());
@@ -278,29 +239,16 @@ int32_t ostrel_measure_run(OstrelMeasureSweep* sweep, VNADeviceHelper* instrumen
                            OstrelMeasurePointCallback onPoint, void* context,
                            const volatile sig_atomic_t* stopRequest,
                            OstrelMeasureFailure* failure) {
-    sweep->trace = measure::Trace{};
-    // A reflection sweep's trace holds the bridge's readings; it is
-    // calibrated when error terms correct them (a thru marks it as it divides).
-    sweep->trace.calibrated = sweep->reflection && sweep->hasTerms;
-    sweep->points.clear();
-    const std::size_t count = sweep->settings.plan.tuningWords.size();
-    sweep->points.reserve(count);
     measure::Failure stopped;
     bool done = false;
     try {
-        const std::vector<measure::PlannedPoint> points = measure::loop_points(sweep->settings.plan);
-        done = measure::run_sweep_loop(
-            instrument, sweep->loop, points,
+        done = sweep->sweep.run(
+            instrument,
             [&](const measure::PointResult& point) {
-                measure::add_loop_point(&sweep->trace, sweep->settings.plan, point,
-                                        sweep->loop.selector, sweep->settings.detector,
-                                        sweep->settings.attenuationCode,
-                                        sweep->reflection ? nullptr : thru_of(sweep));
-                sweep->points.push_back(point);
                 return onPoint == nullptr || onPoint(context, point.index) != 0;
             },
-            stopRequest, &stopped);
-        measure::update_group_delay(&sweep->trace);
+            stopRequest);
+        stopped = sweep->sweep.failure();
     } catch (const std::exception& error) {
         stopped.reason = measure::StopReason::Device;
         stopped.call = error.what();
@@ -325,11 +273,11 @@ int32_t ostrel_measure_run(OstrelMeasureSweep* sweep, VNADeviceHelper* instrumen
 }
 
 void ostrel_measure_columns(const OstrelMeasureSweep* sweep, const OstrelMeasureColumns* columns) {
-    const measure::Trace& trace = sweep->trace;
-    const std::vector<measure::Complex> s11 = s11_of(sweep);
+    const measure::MeasuredSweep& measured = sweep->sweep;
+    const measure::Trace& trace = measured.trace();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t i = 0; i < sweep->points.size(); ++i) {
-        const measure::PointResult& point = sweep->points[i];
+    for (std::size_t i = 0; i < measured.measured_count(); ++i) {
+        const measure::PointResult& point = measured.points()[i];
         put(columns->plannedHz, i, trace.plannedHz[i]);
         put(columns->frequencyHz, i, trace.frequencyHz[i]);
         put(columns->tuningWord, i, point.tuningWord);
@@ -351,7 +299,8 @@ void ostrel_measure_columns(const OstrelMeasureSweep* sweep, const OstrelMeasure
         put(columns->startStamp, i, point.startStamp);
         put(columns->doneStamp, i, point.doneStamp);
         put(columns->attempts, i, point.attempts);
-        const measure::Complex reflection = sweep->reflection ? s11[i] : measure::Complex{nan, nan};
+        const measure::Complex reflection =
+            measured.reflection() ? measured.s11()[i] : measure::Complex{nan, nan};
         const measure::ReflectionReadout readout = measure::reflection_readout(reflection);
         put(columns->s11Real, i, reflection.real());
         put(columns->s11Imag, i, reflection.imag());
@@ -365,29 +314,37 @@ void ostrel_measure_columns(const OstrelMeasureSweep* sweep, const OstrelMeasure
 }
 
 int32_t ostrel_measure_is_calibrated(const OstrelMeasureSweep* sweep) {
-    return (sweep->reflection ? sweep->hasTerms : sweep->trace.calibrated) ? 1 : 0;
+    return sweep->sweep.calibrated() ? 1 : 0;
+}
+
+int32_t ostrel_measure_is_complete(const OstrelMeasureSweep* sweep) {
+    return sweep->sweep.complete() ? 1 : 0;
 }
 
 void ostrel_measure_markers(const OstrelMeasureSweep* sweep, OstrelMeasureMarkers* markers) {
-    const measure::Markers found = markers_of(sweep);
     *markers = OstrelMeasureMarkers{};
-    markers->peak = marker_record(found.peak);
-    markers->lower3Db = marker_record(found.lower3Db);
-    markers->upper3Db = marker_record(found.upper3Db);
-    markers->bandFound = found.bandFound ? 1 : 0;
-    if (found.bandFound) {
-        markers->bandwidthHz = found.bandwidthHz;
-        markers->centreHz = found.centreHz;
-        markers->loadedQ = found.loadedQ;
+    try {
+        const measure::Markers found = sweep->sweep.markers();
+        markers->peak = marker_record(found.peak);
+        markers->lower3Db = marker_record(found.lower3Db);
+        markers->upper3Db = marker_record(found.upper3Db);
+        markers->bandFound = found.bandFound ? 1 : 0;
+        if (found.bandFound) {
+            markers->bandwidthHz = found.bandwidthHz;
+            markers->centreHz = found.centreHz;
+            markers->loadedQ = found.loadedQ;
+        }
+        markers->minimum = marker_record(found.minimum);
+    } catch (const std::exception&) {
+        // Out of memory: no marker found.
     }
-    markers->minimum = marker_record(found.minimum);
 }
 
 void ostrel_measure_reflection_markers(const OstrelMeasureSweep* sweep,
                                        OstrelMeasureReflectionMarkers* markers) {
     *markers = OstrelMeasureReflectionMarkers{};
     try {
-        const measure::ReflectionMarkers found = reflection_markers_of(sweep);
+        const measure::ReflectionMarkers found = sweep->sweep.reflection_markers();
         markers->minimumFound = found.minimumFound ? 1 : 0;
         markers->minimumHz = found.minimumHz;
         markers->minimumDb = found.minimumDb;
@@ -405,54 +362,36 @@ void ostrel_measure_reflection_markers(const OstrelMeasureSweep* sweep,
 
 char* ostrel_measure_csv_text(const OstrelMeasureSweep* sweep) {
     try {
-        const int selector = sweep->loop.selector;
-        if (sweep->reflection) {
-            const std::vector<measure::Complex> s11 = s11_of(sweep);
-            std::string text = measure::reflection_csv_header(selector);
-            for (const measure::PointResult& point : sweep->points) {
-                text += measure::reflection_csv_row(selector, point, sweep->trace, s11[point.index]);
-            }
-            return copy_text(text);
-        }
-        std::string text = measure::csv_header(selector);
-        for (const measure::PointResult& point : sweep->points) {
-            text += measure::csv_row(selector, point, sweep->trace);
-        }
-        return copy_text(text);
+        return copy_text(sweep->sweep.csv_text());
     } catch (const std::exception&) {
         return nullptr;
     }
 }
 
-char* ostrel_measure_touchstone_text(const OstrelMeasureSweep* sweep, int32_t format,
-                                     const char* date) {
+char* ostrel_measure_touchstone_text(const OstrelMeasureSweep* sweep, const char* fileName,
+                                     int32_t format, const char* date, char* why, size_t whySize) {
     try {
         const measure::TouchstoneFormat chosen =
             format == OSTREL_MEASURE_TOUCHSTONE_MA   ? measure::TouchstoneFormat::Ma
             : format == OSTREL_MEASURE_TOUCHSTONE_RI ? measure::TouchstoneFormat::Ri
                                                      : measure::TouchstoneFormat::Db;
-        const std::string when = date_or_now(date);
-        if (sweep->reflection) {
-            const std::string state = measure::reflection_calibration_state(
-                sweep->hasTerms ? &sweep->reflectionCalibration : nullptr);
-            return copy_text(measure::touchstone_s1p_text(
-                sweep->trace, s11_of(sweep), chosen,
-                measure::describe_sweep(sweep->settings, state, when)));
-        }
-        return copy_text(measure::touchstone_text(
-            sweep->trace, chosen, measure::describe_sweep(sweep->settings, thru_of(sweep), when)));
-    } catch (const std::exception&) {
+        std::string text, reason;
+        const bool made = sweep->sweep.touchstone_text(fileName != nullptr ? fileName : "", chosen,
+                                                       date_or_now(date), &text, &reason);
+        return text_or_refusal(made, text, reason, why, whySize);
+    } catch (const std::exception& error) {
+        refuse(why, whySize, error.what());
         return nullptr;
     }
 }
 
-char* ostrel_measure_markers_text(const OstrelMeasureSweep* sweep) {
+char* ostrel_measure_markers_text(const OstrelMeasureSweep* sweep, char* why, size_t whySize) {
     try {
-        if (sweep->reflection) {
-            return copy_text(measure::describe_reflection_markers(reflection_markers_of(sweep)));
-        }
-        return copy_text(measure::format_markers(markers_of(sweep)));
-    } catch (const std::exception&) {
+        std::string text, reason;
+        const bool made = sweep->sweep.markers_text(&text, &reason);
+        return text_or_refusal(made, text, reason, why, whySize);
+    } catch (const std::exception& error) {
+        refuse(why, whySize, error.what());
         return nullptr;
     }
 }
@@ -461,32 +400,23 @@ char* ostrel_measure_calibration_text(const OstrelMeasureSweep* sweep, const cha
                                       const char* existing, const char* date, char* why,
                                       size_t whySize) {
     try {
-        if (sweep->points.size() != sweep->settings.plan.tuningWords.size()) {
-            refuse(why, whySize, "a calibration needs every point of the plan measured");
-            return nullptr;
-        }
-        if (sweep->trace.calibrated || sweep->hasTerms) {
-            refuse(why, whySize, "a standard must be measured without a calibration applied");
-            return nullptr;
-        }
-        if (measure::is_reflection_standard(name) != sweep->reflection) {
-            refuse(why, whySize, sweep->reflection
-                                     ? "a reflection sweep measures the open, short or load"
-                                     : "a transmission sweep measures the thru");
-            return nullptr;
-        }
-        const std::string when = date_or_now(date);
         std::string text, reason;
-        if (!measure::calibration_with_standard(
-                existing != nullptr ? existing : "", sweep->settings,
-                measure::standard_from_trace(name, when, sweep->trace), when, &text, &reason)) {
-            refuse(why, whySize, reason);
-            return nullptr;
-        }
-        return copy_text(text);
+        const bool made = sweep->sweep.calibration_text(
+            name, existing != nullptr ? existing : "", date_or_now(date), &text, &reason);
+        return text_or_refusal(made, text, reason, why, whySize);
     } catch (const std::exception& error) {
         refuse(why, whySize, error.what());
         return nullptr;
+    }
+}
+
+int32_t ostrel_measure_write_file(const char* path, const char* text, char* why, size_t whySize) {
+    try {
+        std::string reason;
+        if (!measure::write_file_whole(path, text, &reason)) return refuse(why, whySize, reason);
+        return 0;
+    } catch (const std::exception& error) {
+        return refuse(why, whySize, error.what());
     }
 }
 

@@ -2,8 +2,10 @@
  * The measurement layer through a C interface (libostrelmeasure.so), for
  * callers that cannot use its C++ headers: the Python package loads it with
  * ctypes. It is a thin wrapper: every number it hands out is computed by
- * the layer's own code (the headers in measure/), the same code the sweep tool runs, so
- * the two give the same numbers for the same sweep.
+ * the layer's own code: a sweep object is a handle to the layer's measured
+ * sweep (measure/measured_sweep.h), the object the sweep tool and the live
+ * view measure with, so all of them give the same numbers, the same files
+ * and the same refusals for the same sweep.
  *
  * A sweep object holds one sweep's plan and settings, an optional
  * calibration (a thru for a transmission sweep; an open, a short and a load
@@ -42,7 +44,7 @@ extern "C" {
 #endif
 
 /* Raised whenever a record below or a function's meaning changes. */
-#define OSTREL_MEASURE_API_VERSION 1
+#define OSTREL_MEASURE_API_VERSION 2
 
 #define OSTREL_MEASURE_SPACING_LIN 0
 #define OSTREL_MEASURE_SPACING_LOG 1
@@ -77,6 +79,7 @@ typedef struct OstrelMeasureSettings {
     double phaseMicrovoltsAt0Degrees;
     double attenuationStepDb;
     int32_t reflection; /* 1: the detectors read S11 through the bridge */
+    int32_t allowRepeats; /* 1: neighbours may share a tuning word */
 } OstrelMeasureSettings;
 
 /* Where the caller wants the measured points: each pointer (null to skip)
@@ -163,7 +166,7 @@ typedef struct OstrelMeasureReflectionMarkers {
 /* Answers OSTREL_MEASURE_API_VERSION. */
 OSTREL_MEASURE_API int32_t ostrel_measure_api_version(void);
 
-/* The sweep tool's defaults. */
+/* The front ends' defaults (measure/defaults.h). */
 OSTREL_MEASURE_API void ostrel_measure_default_settings(OstrelMeasureSettings* settings);
 
 /* One reading in RF terms by the settings' detector model and attenuation:
@@ -175,7 +178,8 @@ OSTREL_MEASURE_API void ostrel_measure_convert(const OstrelMeasureSettings* sett
 
 /* A sweep from start to stop (spacing LIN or LOG), or of the `listCount`
  * frequencies in `list` (spacing LIST; start, stop and points unused).
- * Null, with why, for a plan or settings that cannot be used. */
+ * Null, with why, for a plan or settings that cannot be used, and for a
+ * plan whose neighbours share a tuning word unless allowRepeats is set. */
 OSTREL_MEASURE_API OstrelMeasureSweep* ostrel_measure_create(
     const OstrelMeasureSettings* settings, int32_t spacing, uint32_t startHz, uint32_t stopHz,
     uint32_t points, const uint32_t* list, uint32_t listCount, char* why, size_t whySize);
@@ -224,8 +228,10 @@ OSTREL_MEASURE_API int32_t ostrel_measure_run(OstrelMeasureSweep* sweep,
 OSTREL_MEASURE_API void ostrel_measure_columns(const OstrelMeasureSweep* sweep,
                                                const OstrelMeasureColumns* columns);
 
-/* 1 when the measured points are calibrated. */
+/* 1 when the sweep is calibrated; 1 when every point of its last run was
+ * measured. */
 OSTREL_MEASURE_API int32_t ostrel_measure_is_calibrated(const OstrelMeasureSweep* sweep);
+OSTREL_MEASURE_API int32_t ostrel_measure_is_complete(const OstrelMeasureSweep* sweep);
 
 /* The markers of the measured points: of |S21| for a transmission sweep,
  * of S11 for a reflection sweep. */
@@ -234,26 +240,41 @@ OSTREL_MEASURE_API void ostrel_measure_markers(const OstrelMeasureSweep* sweep,
 OSTREL_MEASURE_API void ostrel_measure_reflection_markers(const OstrelMeasureSweep* sweep,
                                                           OstrelMeasureReflectionMarkers* markers);
 
-/* Texts, as the sweep tool writes them; null when memory ran out.
+/* Texts, as the sweep tool writes them. The csv is null only when memory
+ * ran out; the others are null with why when the sweep has no such file.
  *   csv         header and one row a measured point
- *   touchstone  the Touchstone file in `format` (.s2p; .s1p for a
- *               reflection sweep); `date` (UTC, e.g.
- *               "2026-12-18T17:40:00Z") goes into its head, null: now
- *   markers     one marker a line, with the reason for any not found
+ *   touchstone  the Touchstone file in `format`, to be written under
+ *               `fileName` (null: not checked); refused for a name that
+ *               does not fit the path (.s2p for transmission, .s1p for
+ *               reflection), frequencies that do not rise, or a sweep that
+ *               is not complete. `date` (UTC, e.g. "2026-12-18T17:40:00Z")
+ *               goes into its head, null: now
+ *   markers     one marker a line, with the reason for any not found;
+ *               refused for a sweep that is not complete
  *   calibration the calibration file that stores the measured points as
  *               the standard `name` ("thru", or for a reflection sweep
  *               "open", "short", "load"): `existing` (the file's text,
  *               may be null for a new file) with the standard stored in
- *               it; null with why when it is not a calibration or was made
- *               with other settings (its first difference named). */
+ *               it; refused for another name, a sweep that is not complete
+ *               or is calibrated, or a file that is not a calibration or
+ *               was made with other settings (its first difference named). */
 OSTREL_MEASURE_API char* ostrel_measure_csv_text(const OstrelMeasureSweep* sweep);
 OSTREL_MEASURE_API char* ostrel_measure_touchstone_text(const OstrelMeasureSweep* sweep,
-                                                        int32_t format, const char* date);
-OSTREL_MEASURE_API char* ostrel_measure_markers_text(const OstrelMeasureSweep* sweep);
+                                                        const char* fileName, int32_t format,
+                                                        const char* date, char* why,
+                                                        size_t whySize);
+OSTREL_MEASURE_API char* ostrel_measure_markers_text(const OstrelMeasureSweep* sweep, char* why,
+                                                     size_t whySize);
 OSTREL_MEASURE_API char* ostrel_measure_calibration_text(const OstrelMeasureSweep* sweep,
                                                          const char* name,
                                                          const char* existing, const char* date,
                                                          char* why, size_t whySize);
+
+/* Writes `text` to the file `path` as the sweep tool writes its files:
+ * beside it, then renamed into place, so that the file is the old one or
+ * the whole new one. -1, with why, when it cannot be written. */
+OSTREL_MEASURE_API int32_t ostrel_measure_write_file(const char* path, const char* text, char* why,
+                                                     size_t whySize);
 
 OSTREL_MEASURE_API void ostrel_measure_free(void* memory);
 

@@ -8,14 +8,16 @@ that the sweep tool runs; this module only moves records and arrays across.
 from __future__ import annotations
 
 import ctypes
+import os
 from ctypes import (CFUNCTYPE, POINTER, Structure, c_char, c_char_p, c_double, c_int, c_int32,
                     c_size_t, c_uint32, c_void_p)
 from typing import Dict, List, Optional, Sequence
 
 from . import _native
+from .errors import OstrelError
 from .lowlevel import HANDLE
 
-API_VERSION = 1
+API_VERSION = 2
 
 SPACING = {"lin": 0, "log": 1, "list": 2}
 TOUCHSTONE_FORMATS = {"db": 0, "ma": 1, "ri": 2}
@@ -39,6 +41,7 @@ class Settings(Structure):
         ("phaseMicrovoltsAt0Degrees", c_double),
         ("attenuationStepDb", c_double),
         ("reflection", c_int32),
+        ("allowRepeats", c_int32),
     ]
 
 
@@ -148,13 +151,16 @@ PROTOTYPES = {
                                      POINTER(Failure)]),
     "ostrel_measure_columns": (None, [_SWEEP, POINTER(Columns)]),
     "ostrel_measure_is_calibrated": (c_int32, [_SWEEP]),
+    "ostrel_measure_is_complete": (c_int32, [_SWEEP]),
     "ostrel_measure_markers": (None, [_SWEEP, POINTER(Markers)]),
     "ostrel_measure_reflection_markers": (None, [_SWEEP, POINTER(ReflectionMarkers)]),
     "ostrel_measure_csv_text": (c_void_p, [_SWEEP]),
-    "ostrel_measure_touchstone_text": (c_void_p, [_SWEEP, c_int32, c_char_p]),
-    "ostrel_measure_markers_text": (c_void_p, [_SWEEP]),
+    "ostrel_measure_touchstone_text": (c_void_p, [_SWEEP, c_char_p, c_int32, c_char_p, _WHY,
+                                                  c_size_t]),
+    "ostrel_measure_markers_text": (c_void_p, [_SWEEP, _WHY, c_size_t]),
     "ostrel_measure_calibration_text": (c_void_p, [_SWEEP, c_char_p, c_char_p, c_char_p, _WHY,
                                                    c_size_t]),
+    "ostrel_measure_write_file": (c_int32, [c_char_p, c_char_p, _WHY, c_size_t]),
     "ostrel_measure_free": (None, [c_void_p]),
 }
 
@@ -178,8 +184,21 @@ def library() -> ctypes.CDLL:
     return _library
 
 
-class LayerError(ValueError):
-    """The measurement layer refused a plan, settings or a calibration."""
+class LayerError(OstrelError, ValueError):
+    """The measurement layer refused: a plan or settings it cannot measure,
+    a calibration that does not fit, or a file the sweep cannot have (a
+    Touchstone file under a name of another path, of falling frequencies
+    or of an incomplete sweep; markers of an incomplete sweep; an unknown
+    standard). The message is the layer's own; `call` names the function
+    of its C interface that refused."""
+
+    def __init__(self, reason: str, call: str = "the measurement layer") -> None:
+        ValueError.__init__(self, reason)
+        self.code = -1
+        self.name = "REFUSED"
+        self.call = call
+        self.detail = reason
+        self.result = None
 
 
 def _why() -> ctypes.Array:
@@ -193,6 +212,23 @@ def _take_text(address: Optional[int]) -> str:
         return ctypes.string_at(address).decode()
     finally:
         library().ostrel_measure_free(address)
+
+
+def _text_or_refusal(address: Optional[int], why: ctypes.Array, call: str) -> str:
+    if not address:
+        reason = why.value.decode()
+        if reason == "out of memory":
+            raise MemoryError("the measurement layer ran out of memory")
+        raise LayerError(reason, call)
+    return _take_text(address)
+
+
+def write_file(path: str, text: str) -> None:
+    """Writes a file as the sweep tool does: beside it, then renamed into
+    place. OSError when it cannot be written."""
+    why = _why()
+    if library().ostrel_measure_write_file(os.fsencode(path), text.encode(), why, len(why)) != 0:
+        raise OSError(why.value.decode())
 
 
 def default_settings() -> Settings:
@@ -216,7 +252,7 @@ def parse_frequency_list(text: str, reference_clock_hz: int) -> List[int]:
     if lib.ostrel_measure_parse_frequency_list(text.encode(), reference_clock_hz,
                                                ctypes.byref(values), ctypes.byref(count),
                                                why, len(why)) != 0:
-        raise LayerError(why.value.decode())
+        raise LayerError(why.value.decode(), "ostrel_measure_parse_frequency_list")
     try:
         return values[:count.value]
     finally:
@@ -236,7 +272,7 @@ class Sweep:
             ctypes.byref(settings), SPACING[spacing], start_hz, stop_hz, points,
             listed, len(frequencies) if frequencies is not None else 0, why, len(why))
         if not pointer:
-            raise LayerError(why.value.decode())
+            raise LayerError(why.value.decode(), "ostrel_measure_create")
         self._pointer = pointer
         self.settings = settings
 
@@ -257,7 +293,7 @@ class Sweep:
         why = _why()
         if self._lib.ostrel_measure_set_calibration(self._pointer, text.encode(), why,
                                                     len(why)) != 0:
-            raise LayerError(why.value.decode())
+            raise LayerError(why.value.decode(), "ostrel_measure_set_calibration")
 
     def run(self, handle, on_point, stop_request: "ctypes.c_int") -> tuple:
         """Runs the loop. After each point `on_point(index)` is called; it
@@ -297,21 +333,28 @@ class Sweep:
         self._lib.ostrel_measure_reflection_markers(self._pointer, ctypes.byref(markers))
         return markers
 
+    @property
+    def complete(self) -> bool:
+        return bool(self._lib.ostrel_measure_is_complete(self._pointer))
+
     def markers_text(self) -> str:
-        return _take_text(self._lib.ostrel_measure_markers_text(self._pointer))
+        why = _why()
+        return _text_or_refusal(self._lib.ostrel_measure_markers_text(self._pointer, why, len(why)),
+                                why, "ostrel_measure_markers_text")
 
     def csv_text(self) -> str:
         return _take_text(self._lib.ostrel_measure_csv_text(self._pointer))
 
-    def touchstone_text(self, format: str, date: Optional[str]) -> str:
-        return _take_text(self._lib.ostrel_measure_touchstone_text(
-            self._pointer, TOUCHSTONE_FORMATS[format], date.encode() if date else None))
+    def touchstone_text(self, file_name: Optional[str], format: int, date: Optional[str]) -> str:
+        why = _why()
+        address = self._lib.ostrel_measure_touchstone_text(
+            self._pointer, file_name.encode() if file_name else None, format,
+            date.encode() if date else None, why, len(why))
+        return _text_or_refusal(address, why, "ostrel_measure_touchstone_text")
 
     def calibration_text(self, name: str, existing: Optional[str], date: Optional[str]) -> str:
         why = _why()
         address = self._lib.ostrel_measure_calibration_text(
             self._pointer, name.encode(), existing.encode() if existing is not None else None,
             date.encode() if date else None, why, len(why))
-        if not address:
-            raise LayerError(why.value.decode() or "out of memory")
-        return _take_text(address)
+        return _text_or_refusal(address, why, "ostrel_measure_calibration_text")

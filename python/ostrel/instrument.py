@@ -242,10 +242,13 @@ class Instrument:
     def sweep(self, start: Optional[float] = None, stop: Optional[float] = None,
               points: Optional[int] = None, spacing: str = "lin",
               frequencies: Union[None, Sequence[float], str, "os.PathLike[str]"] = None,
-              averages: int = 1, calibration: Optional[Union[str, "os.PathLike[str]"]] = None,
-              retries: int = 2, progress: Optional[Callable[[int, int], object]] = None, *,
-              settle_us: int = 1000, timeout_ms: int = 1000,
-              selector: int = ll.ADC_BOTH, reflection: bool = False) -> "SweepResult":
+              averages: Optional[int] = None,
+              calibration: Optional[Union[str, "os.PathLike[str]"]] = None,
+              retries: Optional[int] = None,
+              progress: Optional[Callable[[int, int], object]] = None, *,
+              settle_us: Optional[int] = None, timeout_ms: Optional[int] = None,
+              selector: int = ll.ADC_BOTH, reflection: bool = False,
+              allow_repeats: bool = False) -> "SweepResult":
         """Measures S21 over a plan, as the sweep tool does, and returns the
         points as NumPy arrays (see SweepResult).
 
@@ -257,7 +260,10 @@ class Instrument:
         produce, `planned_hz` what was asked for.
 
         `averages` readings are taken at each point; a point whose call
-        fails is measured again up to `retries` more times. The speed code
+        fails is measured again up to `retries` more times (each unset: the
+        layer's default, as for `settle_us` and `timeout_ms`). A plan whose
+        neighbours round to the same tuning word is refused (LayerError)
+        unless `allow_repeats`. The speed code
         and attenuation are the instrument's (set_speed, set_attenuation).
         `calibration` is a calibration file of the sweep tool whose thru is
         applied (refused with the first difference if it was made with other
@@ -269,12 +275,17 @@ class Instrument:
         instrument stays open and usable.
         """
         settings = self._layer_settings()
-        settings.averages = _whole(averages, "averages", 1)
-        settings.retries = _whole(retries, "retries", 0)
-        settings.settleMicroseconds = _whole(settle_us, "settle_us", 0)
-        settings.timeoutMilliseconds = _whole(timeout_ms, "timeout_ms", 1)
+        if averages is not None:
+            settings.averages = _whole(averages, "averages", 1)
+        if retries is not None:
+            settings.retries = _whole(retries, "retries", 0)
+        if settle_us is not None:
+            settings.settleMicroseconds = _whole(settle_us, "settle_us", 0)
+        if timeout_ms is not None:
+            settings.timeoutMilliseconds = _whole(timeout_ms, "timeout_ms", 1)
         settings.selector = int(selector)
         settings.reflection = 1 if reflection else 0
+        settings.allowRepeats = 1 if allow_repeats else 0
         listed = None
         if frequencies is not None:
             if isinstance(frequencies, (str, os.PathLike)):

@@ -11,7 +11,6 @@ import contextlib
 import ctypes
 import os
 import signal
-import tempfile
 import threading
 from dataclasses import dataclass
 from typing import Callable, Dict, Iterator, Optional, Sequence, Union
@@ -94,26 +93,6 @@ def _marker(record: _measure.Marker) -> Marker:
     return Marker(True, record.frequencyHz, record.db)
 
 
-def _write_atomically(path: PathLike, text: str) -> None:
-    """Writes `text` to a temporary file beside `path` and renames it into
-    place, so the file is either the old one or the whole new one."""
-    target = os.fspath(path)
-    folder = os.path.dirname(os.path.abspath(target))
-    handle, temporary = tempfile.mkstemp(prefix=".", suffix=".tmp", dir=folder)
-    try:
-        with os.fdopen(handle, "w", newline="") as stream:
-            stream.write(text)
-            stream.flush()
-            os.fsync(stream.fileno())
-        os.replace(temporary, target)
-    except BaseException:
-        try:
-            os.unlink(temporary)
-        except OSError:
-            pass
-        raise
-
-
 class SweepResult:
     """A measured sweep (or the part measured before it stopped).
 
@@ -188,7 +167,7 @@ class SweepResult:
 
     @property
     def complete(self) -> bool:
-        return len(self) == self.planned_points
+        return self._sweep.complete
 
     @property
     def retried_points(self) -> int:
@@ -206,7 +185,9 @@ class SweepResult:
     def markers(self) -> Union[Markers, ReflectionMarkers]:
         """The peak, the -3 dB points, bandwidth, centre, loaded Q and the
         minimum of |S21|, as the sweep tool finds them; for a reflection
-        sweep the ReflectionMarkers of S11."""
+        sweep the ReflectionMarkers of S11. A sweep that is not complete has
+        none (LayerError)."""
+        text = self._sweep.markers_text()
         if self.reflection:
             found = self._sweep.reflection_markers()
             nan = np.nan
@@ -219,7 +200,7 @@ class SweepResult:
                 return_loss_db=found.returnLossDb if minimum else nan,
                 vswr=found.vswr if minimum else nan, span_low_hz=low, span_high_hz=high,
                 low_edge_open=bool(found.lowEdgeOpen), high_edge_open=bool(found.highEdgeOpen),
-                text=self._sweep.markers_text())
+                text=text)
         record = self._sweep.markers()
         band = bool(record.bandFound)
         return Markers(
@@ -228,35 +209,31 @@ class SweepResult:
             bandwidth_hz=record.bandwidthHz if band else np.nan,
             centre_hz=record.centreHz if band else np.nan,
             loaded_q=record.loadedQ if band else np.nan,
-            minimum=_marker(record.minimum), text=self._sweep.markers_text())
+            minimum=_marker(record.minimum), text=text)
 
     def csv_text(self) -> str:
         return self._sweep.csv_text()
 
     def touchstone_text(self, format: str = "db", date: Optional[str] = None) -> str:
-        if format not in _measure.TOUCHSTONE_FORMATS:
-            raise ValueError(f"Touchstone format {format!r} is not one of db, ma, ri")
-        # The format lists its frequencies rising from line to line.
-        hertz = self._columns["frequency_hz"].astype(np.int64)
-        falls = np.flatnonzero(np.diff(hertz) <= 0)
-        if falls.size:
-            i = int(falls[0])
-            raise ValueError(f"a Touchstone file needs rising frequencies, and points {i + 1} and "
-                             f"{i + 2} ({hertz[i]} Hz and {hertz[i + 1]} Hz) do not rise: "
-                             "list the frequencies from the lowest to the highest")
-        return self._sweep.touchstone_text(format, date)
+        """The Touchstone 1.1 text (`format` db, ma or ri) of a complete sweep
+        whose frequencies rise (LayerError otherwise)."""
+        return self._sweep.touchstone_text(None, _touchstone_format(format), date)
 
     def to_csv(self, path: PathLike) -> None:
         """Writes the sweep tool's CSV (atomically: the old file or the new)."""
-        _write_atomically(path, self.csv_text())
+        _measure.write_file(os.fspath(path), self.csv_text())
 
     def to_touchstone(self, path: PathLike, format: str = "db",
                       date: Optional[str] = None) -> None:
         """Writes a Touchstone 1.1 file (`format` db, ma or ri), atomically:
         two-port (.s2p) for a transmission sweep, one-port (.s1p) for a
-        reflection sweep. `date` (UTC, "2026-12-18T17:40:00Z") goes into its
-        head; default now."""
-        _write_atomically(path, self.touchstone_text(format, date))
+        reflection sweep; a name of the other kind, falling frequencies or
+        a sweep that is not complete are refused (LayerError), and the file
+        is left as it was. `date` (UTC, "2026-12-18T17:40:00Z") goes into
+        its head; default now."""
+        target = os.fspath(path)
+        text = self._sweep.touchstone_text(target, _touchstone_format(format), date)
+        _measure.write_file(target, text)
 
     def save_calibration(self, path: PathLike, standard: str = "thru",
                          date: Optional[str] = None) -> None:
@@ -264,14 +241,22 @@ class SweepResult:
         standard `standard` ("thru"; "open", "short" or "load" for a
         reflection sweep) in the sweep tool's calibration file at `path`,
         created or updated atomically. A file made with other settings is
-        refused (LayerError naming the first difference) and left as it is."""
+        refused (LayerError naming the first difference) and left as it is,
+        as are a standard this path does not measure and a sweep that is not
+        complete."""
         existing = None
         try:
             with open(path, encoding="utf-8") as stream:
                 existing = stream.read()
         except FileNotFoundError:
             pass
-        _write_atomically(path, self._sweep.calibration_text(standard, existing, date))
+        _measure.write_file(os.fspath(path), self._sweep.calibration_text(standard, existing, date))
+
+
+def _touchstone_format(name: str) -> int:
+    if name not in _measure.TOUCHSTONE_FORMATS:
+        raise ValueError(f"Touchstone format {name!r} is not one of db, ma, ri")
+    return _measure.TOUCHSTONE_FORMATS[name]
 
 
 def run_sweep(handle, settings: "_measure.Settings", spacing: str,
@@ -287,7 +272,8 @@ def run_sweep(handle, settings: "_measure.Settings", spacing: str,
         try:
             sweep.set_calibration(text)
         except _measure.LayerError as error:
-            raise _measure.LayerError(f"calibration {os.fspath(calibration)}: {error}") from None
+            raise _measure.LayerError(f"calibration {os.fspath(calibration)}: {error}",
+                                      error.call) from None
     total = sweep.point_count
     raised: list = []
     stop_request = ctypes.c_int(0)

@@ -38,11 +38,8 @@
 #include <vector>
 
 #include "live_server.h"
-#include "loop_input.h"
-#include "measure/csv_format.h"
-#include "measure/frequency_plan.h"
-#include "measure/rf_sweep.h"
-#include "measure/sweep_loop.h"
+#include "measure/measured_sweep.h"
+#include "measure/plans/frequency_plan.h"
 #include "ostrel.h"
 #include "stream_hub.h"
 #include "sweeper.h"
@@ -53,16 +50,13 @@ using Clock = std::chrono::steady_clock;
 constexpr double kTarget = 0.99;
 constexpr int kRounds = 9;
 
-sweep::Options bench_plan() {
-    sweep::Options options;
-    options.startHz = 1000000;
-    options.stopHz = 30000000;
-    options.points = 201;
-    options.speedCode = 6;
-    options.settleMicroseconds = 1000;
+common::Options bench_plan() {
+    common::Options options;
+    options.settings.loop.speedCode = 6;
+    options.settings.loop.settleMicroseconds = 1000;
     std::string why;
-    measure::make_swept_plan(options.spacing, options.startHz, options.stopHz, options.points,
-                             options.referenceClockHz, &options.plan, &why);
+    measure::make_swept_plan(measure::Spacing::Linear, 1000000, 30000000, 201, 180000000,
+                             &options.settings.plan, &why);
     return options;
 }
 
@@ -77,32 +71,25 @@ VNADeviceHelper* open_instrument() {
 }
 
 double alone(int sweeps) {
-    const sweep::Options options = bench_plan();
+    const common::Options options = bench_plan();
     VNADeviceHelper* instrument = open_instrument();
-    const auto plan = sweep::planned_points(options);
-    const auto settings = sweep::loop_settings(options);
     std::string csv;
     const Clock::time_point begin = Clock::now();
     for (int i = 0; i < sweeps; ++i) {
-        csv = measure::csv_header(options.selector);
-        measure::Trace trace;
-        measure::PointResult previous;
-        measure::Failure failure;
-        if (!measure::run_sweep_loop(
-                instrument, settings, plan,
+        // As the sweep tool measures: each row once the next point is in.
+        measure::MeasuredSweep sweep(options.settings);
+        csv = sweep.csv_header();
+        if (!sweep.run(
+                instrument,
                 [&](const measure::PointResult& point) {
-                    measure::add_loop_point(&trace, options.plan, point, options.selector, options.detector,
-                                            options.attenuation, nullptr);
-                    measure::update_group_delay_of_last(&trace);
-                    if (point.index > 0) csv += measure::csv_row(options.selector, previous, trace);
-                    previous = point;
+                    if (point.index > 0) csv += sweep.csv_row(point.index - 1);
                     return true;
                 },
-                nullptr, &failure)) {
+                nullptr)) {
             std::fprintf(stderr, "ostrel_live_bench: a sweep failed\n");
             std::exit(1);
         }
-        csv += measure::csv_row(options.selector, previous, trace);
+        csv += sweep.csv_row(sweep.measured_count() - 1);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     OstrelClose(instrument);
@@ -129,7 +116,7 @@ double live_view(int sweeps, bool withStalledPage, std::uint64_t* dropped, std::
     live::StreamHub hub(4096);
     live::SweeperConfig config;
     config.sweepLimit = static_cast<std::uint64_t>(sweeps);
-    live::Sweeper sweeper(open_instrument(), bench_plan(), nullptr, {}, hub, config, nullptr);
+    live::Sweeper sweeper(open_instrument(), bench_plan(), nullptr, hub, config, nullptr);
     live::ServerConfig serverConfig;
     serverConfig.token = std::string(32, 'b');
     live::LiveServer server(serverConfig, sweeper, hub);
@@ -187,7 +174,7 @@ int main(int argc, char** argv) {
     const int sweeps = argc > 2 ? std::atoi(argv[2]) : 6;
     setenv("OSTREL_SIM_TIME", speedup.c_str(), 1);
     setenv("OSTREL_SIM_NOISE", "0", 1);
-    const sweep::Options plan = bench_plan();
+    const common::Options plan = bench_plan();
 
     std::vector<double> rates[3], ratios[3], latencies;
     std::uint64_t dropped = 0;
@@ -202,7 +189,8 @@ int main(int argc, char** argv) {
     }
     std::printf("live view against the sweep tool's loop: %u points, speed code %d, settle %u us, "
                 "simulated time %s; %d rounds of %d sweeps each way, medians\n",
-                plan.points, plan.speedCode, plan.settleMicroseconds, speedup.c_str(), kRounds, sweeps);
+                static_cast<unsigned>(plan.settings.plan.plannedHz.size()), plan.settings.loop.speedCode,
+                plan.settings.loop.settleMicroseconds, speedup.c_str(), kRounds, sweeps);
     std::printf("%-10s %12s %8s %s\n", "way", "sweeps/s", "ratio", "verdict");
     const char* names[] = {"alone", "streaming", "stalled"};
     for (int way = 0; way < 3; ++way) {

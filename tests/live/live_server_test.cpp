@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "live_server.h"
-#include "measure/frequency_plan.h"
+#include "measure/defaults.h"
+#include "measure/plans/frequency_plan.h"
 #include "ostrel.h"
 #include "stream_hub.h"
 #include "sweeper.h"
@@ -28,6 +29,8 @@ using namespace std::chrono_literals;
 using Simulator = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kToken(32, 'a');
+
+std::uint32_t stop_of(const common::Options& options) { return common::highest_planned_hz(options.settings.plan); }
 
 class LiveServerTest : public testing::Test {
 protected:
@@ -42,13 +45,11 @@ protected:
         VNADeviceHelper* instrument = OstrelOpen(0, 0, 0, &error);
         ASSERT_NE(instrument, nullptr) << error;
 
-        if (options_.plan.plannedHz.empty()) set_points(21);
+        if (options_.settings.plan.plannedHz.empty()) set_points(21);
         hub_ = std::make_unique<live::StreamHub>(64);
         live::SweeperConfig config;
         config.retryPause = 20ms;
-        sweeper_ = std::make_unique<live::Sweeper>(instrument, options_, nullptr,
-                                                   std::vector<measure::OnePortErrorTerms>{}, *hub_, config,
-                                                   nullptr);
+        sweeper_ = std::make_unique<live::Sweeper>(instrument, options_, nullptr, *hub_, config, nullptr);
         live::ServerConfig serverConfig;
         serverConfig.token = kToken;
         server_ = std::make_unique<live::LiveServer>(serverConfig, *sweeper_, *hub_);
@@ -58,10 +59,10 @@ protected:
     }
 
     void set_points(std::uint32_t points) {
-        options_.points = points;
         std::string why;
-        ASSERT_TRUE(measure::make_swept_plan(options_.spacing, options_.startHz, options_.stopHz, points,
-                                             options_.referenceClockHz, &options_.plan, &why))
+        ASSERT_TRUE(measure::make_swept_plan(measure::Spacing::Linear, measure::kDefaultStartHz,
+                                             measure::kDefaultStopHz, points, measure::kDefaultReferenceClockHz,
+                                             &options_.settings.plan, &why))
             << why;
     }
 
@@ -92,7 +93,7 @@ protected:
         return client()->Post(path.c_str(), headers, body, "application/x-www-form-urlencoded");
     }
 
-    sweep::Options options_;
+    common::Options options_;
     std::unique_ptr<live::StreamHub> hub_;
     std::unique_ptr<live::Sweeper> sweeper_;
     std::unique_ptr<live::LiveServer> server_;
@@ -128,13 +129,13 @@ TEST_F(LiveServerTest, AChangeWithoutTheTokenIsRefusedAndChangesNothing) {
     }
     // The token in the address is for the page; it is not taken from there.
     EXPECT_EQ(post("/api/settings?token=" + kToken, "stop=9M", nothing)->status, 403);
-    EXPECT_EQ(sweeper_->settings().stopHz, options_.stopHz);
+    EXPECT_EQ(stop_of(sweeper_->settings()), stop_of(options_));
     EXPECT_NE(sweeper_->status_json().find("\"held\":false"), std::string::npos);
     ASSERT_TRUE(more_sweeps(1));  // and it never stopped sweeping
 
     const httplib::Headers right = {{"X-Ostrel-Token", kToken}};
     EXPECT_EQ(post("/api/settings", "stop=9M", right)->status, 200);
-    EXPECT_EQ(sweeper_->settings().stopHz, 9000000u);
+    EXPECT_EQ(stop_of(sweeper_->settings()), 9000000u);
     EXPECT_EQ(post("/api/hold", "", right)->status, 200);
     EXPECT_NE(sweeper_->status_json().find("\"held\":true"), std::string::npos);
 }
@@ -174,7 +175,7 @@ TEST_F(LiveServerTest, ARefusedChangeLeavesItsConnectionFitForTheNextRequest) {
                           "\r\nContent-Length: 0\r\n\r\n"));
     EXPECT_EQ(status_line(), "HTTP/1.1 200 OK");
     close(socket);
-    EXPECT_EQ(sweeper_->settings().stopHz, options_.stopHz);
+    EXPECT_EQ(stop_of(sweeper_->settings()), stop_of(options_));
 }
 
 TEST_F(LiveServerTest, ARequestNamingAnotherHostIsRefused) {
@@ -189,10 +190,9 @@ TEST_F(LiveServerTest, ARequestNamingAnotherHostIsRefused) {
 // is drawn and its CSV downloaded, but it has no Touchstone file.
 TEST_F(LiveServerTest, AFallingListHasNoTouchstoneFile) {
     std::string why;
-    options_.spacing = measure::Spacing::List;
-    ASSERT_TRUE(measure::make_list_plan({12000000, 10000000, 8000000}, options_.referenceClockHz, &options_.plan, &why))
+    ASSERT_TRUE(measure::make_list_plan({12000000, 10000000, 8000000}, measure::kDefaultReferenceClockHz,
+                                        &options_.settings.plan, &why))
         << why;
-    options_.points = 3;
     options_.frequenciesPath = "falling.txt";  // the plan's source; the plan above is used
     start();
     ASSERT_TRUE(more_sweeps(1));
@@ -228,8 +228,9 @@ TEST_F(LiveServerTest, RefusedSettingsGet400WithTheReasonAndTheSweepGoesOn) {
         ASSERT_TRUE(result) << c.body;
         EXPECT_EQ(result->status, c.status) << c.body << ": " << result->body;
         EXPECT_NE(result->body.find(c.reason), std::string::npos) << result->body;
-        EXPECT_EQ(sweeper_->settings().stopHz, options_.stopHz) << c.body;
-        EXPECT_EQ(sweeper_->settings().points, options_.points) << c.body;
+        EXPECT_EQ(stop_of(sweeper_->settings()), stop_of(options_)) << c.body;
+        EXPECT_EQ(sweeper_->settings().settings.plan.plannedHz.size(), options_.settings.plan.plannedHz.size())
+            << c.body;
     }
     EXPECT_TRUE(more_sweeps(2));
 }

@@ -7,44 +7,50 @@
 #include <string>
 #include <vector>
 
-#include "measure/frequency_plan.h"
+#include "measure/defaults.h"
+#include "measure/plans/frequency_plan.h"
 #include "settings_form.h"
 
 namespace {
 
 using Fields = std::multimap<std::string, std::string>;
 
-// The sweep tool's defaults, with their plan.
-sweep::Options defaults() {
-    sweep::Options options;
+// The front ends' defaults, with their plan.
+common::Options defaults() {
+    common::Options options;
     std::string why;
-    EXPECT_TRUE(measure::make_swept_plan(options.spacing, options.startHz, options.stopHz, options.points,
-                                         options.referenceClockHz, &options.plan, &why))
+    EXPECT_TRUE(measure::make_swept_plan(measure::Spacing::Linear, measure::kDefaultStartHz, measure::kDefaultStopHz,
+                                         measure::kDefaultPoints, measure::kDefaultReferenceClockHz,
+                                         &options.settings.plan, &why))
         << why;
     return options;
 }
 
+std::uint32_t start_of(const common::Options& options) { return common::lowest_planned_hz(options.settings.plan); }
+std::uint32_t stop_of(const common::Options& options) { return common::highest_planned_hz(options.settings.plan); }
+std::size_t points_of(const common::Options& options) { return options.settings.plan.plannedHz.size(); }
+
 TEST(SettingsForm, AppliesTheFieldsGivenAndKeepsTheRest) {
-    const sweep::Options current = defaults();
-    sweep::Options next;
+    const common::Options current = defaults();
+    common::Options next;
     std::string why;
     ASSERT_TRUE(live::apply_settings_form({{"stop", "12.5M"}, {"points", "11"}}, current, nullptr, &next, &why))
         << why;
-    EXPECT_EQ(next.stopHz, 12500000u);
-    EXPECT_EQ(next.points, 11u);
-    EXPECT_EQ(next.startHz, current.startHz);
-    EXPECT_EQ(next.averages, current.averages);
+    EXPECT_EQ(stop_of(next), 12500000u);
+    EXPECT_EQ(points_of(next), 11u);
+    EXPECT_EQ(start_of(next), start_of(current));
+    EXPECT_EQ(next.settings.loop.averages, current.settings.loop.averages);
     // The plan is made anew: the sweep goes where the settings say.
-    ASSERT_EQ(next.plan.frequencyHz.size(), 11u);
-    EXPECT_EQ(next.plan.plannedHz.back(), 12500000u);
+    ASSERT_EQ(next.settings.plan.frequencyHz.size(), 11u);
+    EXPECT_EQ(next.settings.plan.plannedHz.back(), 12500000u);
     ASSERT_TRUE(live::apply_settings_form({{"start", "1k"}, {"averages", "10000"}, {"points", "1001"},
                                            {"spacing", "log"}},
                                           current, nullptr, &next, &why))
         << why;
-    EXPECT_EQ(next.startHz, 1000u);
-    EXPECT_EQ(next.averages, 10000u);
-    EXPECT_EQ(next.plan.spacing, measure::Spacing::Logarithmic);
-    EXPECT_EQ(next.plan.plannedHz[500], 122474u);  // the geometric mean of 1 kHz and 15 MHz
+    EXPECT_EQ(start_of(next), 1000u);
+    EXPECT_EQ(next.settings.loop.averages, 10000u);
+    EXPECT_EQ(next.settings.plan.spacing, measure::Spacing::Logarithmic);
+    EXPECT_EQ(next.settings.plan.plannedHz[500], 122474u);  // the geometric mean of 1 kHz and 15 MHz
     EXPECT_TRUE(live::apply_settings_form({{"points", "10001"}}, current, nullptr, &next, &why)) << why;
 }
 
@@ -68,36 +74,41 @@ TEST(SettingsForm, RefusesWithAReasonAndLeavesTheSettingsAlone) {
         {{{"spam", "1"}}, "there is no setting 'spam'"},
         {{{"spacing", "list"}}, "neither lin nor log"},
         {{{"spacing", "log"}, {"start", "0"}}, "start"},
-        {{{"start", "1000"}, {"stop", "1001"}, {"points", "100"}}, "fall on one tuning word"},
+        {{{"start", "1000"}, {"stop", "1001"}, {"points", "100"}}, "round to the same tuning word"},
         {{{"stop", "12M"}, {"stop", "13M"}}, "more than once"},
         // A good field does not carry a bad one through.
         {{{"stop", "12M"}, {"points", "-1"}}, "points:"},
     };
-    const sweep::Options current = defaults();
+    const common::Options current = defaults();
     for (const auto& c : cases) {
-        sweep::Options next;
-        next.points = 7;
+        common::Options next;
+        next.settings.loop.averages = 7;
         std::string why;
         EXPECT_FALSE(live::apply_settings_form(c.fields, current, nullptr, &next, &why)) << c.reason;
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
-        EXPECT_EQ(next.points, 7u) << c.reason;
+        EXPECT_EQ(next.settings.loop.averages, 7u) << c.reason;
     }
 }
 
 TEST(SettingsForm, KeepsTheSweepWithinWhatItsCalibrationAndListWereMadeFor) {
-    const sweep::Options current = defaults();
+    const common::Options current = defaults();
     measure::Calibration calibration;
-    calibration.settings.plan = current.plan;
-    calibration.settings.detector = current.detector;
-    sweep::Options next;
+    calibration.settings.plan = current.settings.plan;
+    calibration.settings.detector = current.settings.detector;
+    calibration.standards.push_back({"thru", "2026-12-18T17:40:00Z",
+                                     std::vector<double>(points_of(current), 0.0),
+                                     std::vector<double>(points_of(current), 0.0)});
+    common::Options next;
     std::string why;
     // Averaging is no part of a calibration; the plan is.
     EXPECT_TRUE(live::apply_settings_form({{"averages", "4"}}, current, &calibration, &next, &why)) << why;
     EXPECT_FALSE(live::apply_settings_form({{"stop", "12M"}}, current, &calibration, &next, &why));
-    EXPECT_NE(why.find("the calibration does not fit these settings"), std::string::npos) << why;
+    EXPECT_NE(why.find("the calibration does not fit this sweep"), std::string::npos) << why;
 
-    sweep::Options listed = current;
-    listed.spacing = measure::Spacing::List;
+    common::Options listed = current;
+    ASSERT_TRUE(measure::make_list_plan({14000000, 10000000, 6000000}, measure::kDefaultReferenceClockHz,
+                                        &listed.settings.plan, &why))
+        << why;
     listed.frequenciesPath = "band.txt";
     EXPECT_TRUE(live::apply_settings_form({{"averages", "4"}}, listed, nullptr, &next, &why)) << why;
     EXPECT_FALSE(live::apply_settings_form({{"points", "5"}}, listed, nullptr, &next, &why));
@@ -112,11 +123,11 @@ TEST(SettingsForm, AListFromTheCommandLineIsShownAndKeptAsAList) {
     std::vector<std::string> words = {"ostrel-live", "--frequencies", list};
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
-    sweep::Options listed;
-    ASSERT_EQ(sweep::parse_command_line(static_cast<int>(argv.size()), argv.data(), &listed), -1);
+    common::Options listed;
+    ASSERT_EQ(common::parse_command_line(static_cast<int>(argv.size()), argv.data(), &listed), -1);
     EXPECT_NE(live::settings_json(listed).find("\"spacing\":\"list\""), std::string::npos)
         << live::settings_json(listed);
-    sweep::Options next;
+    common::Options next;
     std::string why;
     EXPECT_FALSE(live::apply_settings_form({{"stop", "12M"}}, listed, nullptr, &next, &why));
     EXPECT_NE(why.find("the frequencies come from"), std::string::npos) << why;
@@ -125,9 +136,9 @@ TEST(SettingsForm, AListFromTheCommandLineIsShownAndKeptAsAList) {
                                            {"spacing", "list"}, {"averages", "4"}},
                                           listed, nullptr, &next, &why))
         << why;
-    EXPECT_EQ(next.averages, 4u);
-    EXPECT_EQ(next.plan.plannedHz, listed.plan.plannedHz);
-    EXPECT_EQ(next.spacing, measure::Spacing::List);
+    EXPECT_EQ(next.settings.loop.averages, 4u);
+    EXPECT_EQ(next.settings.plan.plannedHz, listed.settings.plan.plannedHz);
+    EXPECT_EQ(next.settings.plan.spacing, measure::Spacing::List);
     std::remove(list.c_str());
 }
 

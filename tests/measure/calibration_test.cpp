@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "measure/calibration.h"
+#include "measure/calibration/calibration.h"
 #include "synthetic.h"
 
 namespace {

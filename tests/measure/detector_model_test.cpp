@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "measure/detector_model.h"
+#include "measure/traces/detector_model.h"
 
 namespace {
 

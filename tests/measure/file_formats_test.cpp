@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "measure/csv_format.h"
-#include "measure/sweep_description.h"
-#include "measure/touchstone.h"
+#include "measure/formats/csv_format.h"
+#include "measure/formats/file_head.h"
+#include "measure/formats/touchstone.h"
 #include "synthetic.h"
 #include "touchstone_reader.h"
 

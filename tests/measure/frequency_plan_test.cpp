@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "measure/frequency_plan.h"
+#include "measure/plans/frequency_plan.h"
 #include "ostrel.h"
 
 namespace {

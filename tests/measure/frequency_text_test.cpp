@@ -1,7 +1,7 @@
 // Frequencies as people type them and as they are shown.
 #include <gtest/gtest.h>
 
-#include "measure/frequency_text.h"
+#include "measure/plans/frequency_text.h"
 
 namespace {
 

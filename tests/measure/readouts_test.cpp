@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "measure/group_delay.h"
-#include "measure/markers.h"
+#include "measure/traces/group_delay.h"
+#include "measure/readouts/markers.h"
 #include "synthetic.h"
 
 namespace {

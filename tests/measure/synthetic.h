@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "measure/detector_model.h"
-#include "measure/trace.h"
+#include "measure/traces/detector_model.h"
+#include "measure/traces/trace.h"
 
 namespace synthetic {
 

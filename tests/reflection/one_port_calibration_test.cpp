@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "measure/one_port_calibration.h"
-#include "measure/reflection_readouts.h"
+#include "measure/calibration/one_port_calibration.h"
+#include "measure/readouts/reflection_readouts.h"
 
 namespace {
 

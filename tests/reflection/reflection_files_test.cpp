@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "measure/calibration.h"
-#include "measure/csv_format.h"
-#include "measure/reflection_sweep.h"
-#include "measure/touchstone.h"
+#include "measure/calibration/calibration.h"
+#include "measure/formats/csv_format.h"
+#include "measure/calibration/reflection_calibration.h"
+#include "measure/formats/touchstone.h"
 #include "synthetic.h"
 #include "touchstone_reader.h"
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "measure/reflection_markers.h"
+#include "measure/readouts/reflection_markers.h"
 
 namespace {
 

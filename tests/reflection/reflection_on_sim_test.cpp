@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "measure/calibration.h"
-#include "measure/reflection_markers.h"
-#include "measure/reflection_readouts.h"
-#include "measure/reflection_sweep.h"
-#include "measure/rf_sweep.h"
-#include "measure/sweep_loop.h"
+#include "measure/calibration/calibration.h"
+#include "measure/readouts/reflection_markers.h"
+#include "measure/readouts/reflection_readouts.h"
+#include "measure/calibration/reflection_calibration.h"
+#include "measure/traces/trace_from_loop.h"
+#include "measure/loop/measuring_loop.h"
 #include "ostrel.h"
 #include "sim_environment.h"
 

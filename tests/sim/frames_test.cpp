@@ -129,7 +129,7 @@ TEST_F(SimFrames, AdcStartAnswersAfterSettleAndConversionTime) {
         _VNA_RXBUFFER reply;
         int statusReplies = 0;
         ASSERT_TRUE(device.read_data(&reply, &statusReplies));
-        const std::int64_t ends = start + c.settleMicroseconds + sim::conversion_microseconds(c.speedCode);
+        const std::int64_t ends = start + c.settleMicroseconds + adc_timing::conversion_microseconds(c.speedCode);
         EXPECT_GE(device.now(), ends);
         EXPECT_LT(device.now(), ends + 1000);
         EXPECT_EQ(statusReplies, (ends - start + 999) / 1000);
@@ -141,9 +141,9 @@ TEST_F(SimFrames, AdcStartAnswersAfterSettleAndConversionTime) {
 TEST_F(SimFrames, ConversionTimeTable) {
     const long expected[] = {160000, 80000, 40000, 20000, 10000, 5000, 2500, 1250, 625, 312};
     for (int code = 0; code < 32; ++code) {
-        EXPECT_EQ(sim::conversion_microseconds(code), expected[code < 9 ? code : 9]) << code;
+        EXPECT_EQ(adc_timing::conversion_microseconds(code), expected[code < 9 ? code : 9]) << code;
     }
-    EXPECT_EQ(sim::conversion_microseconds(0x20 + 3), 20000) << "bits above 4 are not the code";
+    EXPECT_EQ(adc_timing::conversion_microseconds(0x20 + 3), 20000) << "bits above 4 are not the code";
 }
 
 TEST_F(SimFrames, StatusRepliesWhileConvertingCarryNoData) {

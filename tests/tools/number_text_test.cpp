@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "measure/number_text.h"
+#include "measure/numbers/number_text.h"
 
 namespace {
 

@@ -190,7 +190,7 @@ TEST_F(ReflectionTool, RefusesWhatCannotCorrectAReflectionSweep) {
         {{"--standard", "thru", "--reflection", "--calibration", "x.cal"}, "--standard thru is a transmission standard"},
         {{"--reflection", "--adc", "first"}, "a reflection sweep reads magnitude and phase"},
         {{"--reflection", "--touchstone", "x.s2p"}, "a reflection sweep writes a one-port file, named .s1p"},
-        {{"--touchstone", "x.s1p"}, "a .s1p file holds a reflection sweep"},
+        {{"--touchstone", "x.s1p"}, "a .s1p file holds a one-port (reflection) sweep"},
     };
     for (const auto& c : bad) {
         const RunResult refused = run("series-rlc", c.arguments);

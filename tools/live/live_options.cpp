@@ -39,7 +39,7 @@ int parse_live_command_line(int argc, char** argv, LiveOptions* options) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int code = app.exit(error);
-        return code == 0 ? sweep::kExitDone : sweep::kExitBadInput;
+        return code == 0 ? common::kExitDone : common::kExitBadInput;
     }
     options->listenGiven = app.count("--listen") > 0;
 
@@ -47,12 +47,12 @@ int parse_live_command_line(int argc, char** argv, LiveOptions* options) {
     std::vector<std::string> rest = app.remaining();
     std::vector<char*> arguments{argv[0]};
     for (std::string& argument : rest) arguments.push_back(argument.data());
-    const int parsed = sweep::parse_command_line(static_cast<int>(arguments.size()), arguments.data(),
+    const int parsed = common::parse_command_line(static_cast<int>(arguments.size()), arguments.data(),
                                                  &options->sweep);
     if (parsed >= 0) return parsed;
     // What the sweep tool writes after one sweep has no place here: the
     // page draws, and downloads the files.
-    const sweep::Options& given = options->sweep;
+    const common::Options& given = options->sweep;
     for (const auto& [set, name] : {std::pair<bool, const char*>{!given.plotPath.empty(), "--plot"},
                                     {!given.outputPath.empty(), "--output"},
                                     {!given.touchstonePath.empty(), "--touchstone"},
@@ -63,7 +63,7 @@ int parse_live_command_line(int argc, char** argv, LiveOptions* options) {
                          "ostrel-live: %s is the sweep tool's; the live view draws in the page and "
                          "downloads the last sweep's files\n",
                          name);
-            return sweep::kExitBadInput;
+            return common::kExitBadInput;
         }
     }
     return -1;

@@ -19,7 +19,7 @@ struct LiveOptions {
     std::string listen = "127.0.0.1";
     bool listenGiven = false;
     std::uint64_t sweeps = 0;  // stop after this many; 0 never
-    sweep::Options sweep;
+    common::Options sweep;
 };
 
 // Fills `options`. Returns -1 to go on, or the exit code to stop with

@@ -134,7 +134,7 @@ void LiveServer::add_routes() {
             return;
         }
         std::multimap<std::string, std::string> fields(request.params.begin(), request.params.end());
-        sweep::Options next;
+        common::Options next;
         std::string why;
         if (!apply_settings_form(fields, sweeper_.settings(), sweeper_.calibration(), &next, &why)) {
             answer(response, 400, why);

@@ -12,10 +12,10 @@
 #include "calibration_use.h"
 #include "checks.h"
 #include "failure_message.h"
-#include "loop_input.h"
 #include "live_options.h"
 #include "live_server.h"
 #include "ostrel.h"
+#include "program.h"
 #include "settings_form.h"
 #include "stream_hub.h"
 #include "sweeper.h"
@@ -30,33 +30,29 @@ volatile std::sig_atomic_t stopRequested = 0;
 extern "C" void request_stop(int) { stopRequested = 1; }
 
 int fail(int exitCode, const std::string& message) {
-    std::fprintf(stderr, "ostrel-live: %s\n", message.c_str());
+    common::say(message);
     return exitCode;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    common::set_program_name("ostrel-live");
     live::LiveOptions options;
     const int parsed = live::parse_live_command_line(argc, argv, &options);
     if (parsed >= 0) return parsed;
-    if (options.sweep.points > live::kMaxLivePoints) {
-        return fail(sweep::kExitBadInput,
+    if (options.sweep.settings.plan.tuningWords.size() > live::kMaxLivePoints) {
+        return fail(common::kExitBadInput,
                     "the live view sweeps at most " + std::to_string(live::kMaxLivePoints) + " points");
     }
 
     // The sweep tool's checks of the first sweep and of the calibration.
-    const int checked = sweep::check_before_measuring(options.sweep, sweep::planned_points(options.sweep));
+    const int checked = common::check_before_measuring(options.sweep);
     if (checked >= 0) return checked;
     measure::Calibration calibration;
-    std::vector<measure::OnePortErrorTerms> reflectionTerms;
     if (!options.sweep.calibrationPath.empty()) {
-        const int prepared = sweep::prepare_calibration(options.sweep, &calibration);
+        const int prepared = common::prepare_calibration(options.sweep, &calibration);
         if (prepared >= 0) return prepared;
-        if (options.sweep.reflection) {
-            const int solved = sweep::prepare_reflection_terms(options.sweep, calibration, &reflectionTerms);
-            if (solved >= 0) return solved;
-        }
     }
 
     std::signal(SIGINT, request_stop);
@@ -70,16 +66,15 @@ int main(int argc, char** argv) {
     VNADeviceHelper* instrument = OstrelOpen(0, 0, 0, &error);
     if (instrument == nullptr) {
         // The sweep tool's words and exit code.
-        return fail(sweep::kExitNoInstrument,
-                    sweep::describe_no_instrument(error));
+        return fail(common::kExitNoInstrument, common::describe_no_instrument(error));
     }
 
     live::StreamHub hub(kQueueLimit);
     live::SweeperConfig sweeperConfig;
     sweeperConfig.sweepLimit = options.sweeps;
     live::Sweeper sweeper(instrument, options.sweep,
-                          options.sweep.calibrationPath.empty() ? nullptr : &calibration, reflectionTerms, hub,
-                          sweeperConfig, &stopRequested);
+                          options.sweep.calibrationPath.empty() ? nullptr : &calibration, hub, sweeperConfig,
+                          &stopRequested);
 
     live::ServerConfig serverConfig;
     serverConfig.address = options.listen;
@@ -113,5 +108,5 @@ int main(int argc, char** argv) {
     server.stop();
     std::fprintf(stderr, "ostrel-live: stopped after %llu complete sweeps\n",
                  static_cast<unsigned long long>(sweeper.sweeps_done()));
-    return sweep::kExitDone;
+    return common::kExitDone;
 }

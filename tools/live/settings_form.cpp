@@ -3,12 +3,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "calibration_use.h"
-#include "checks.h"
 #include "json_text.h"
-#include "loop_input.h"
-#include "measure/frequency_plan.h"
-#include "measure/frequency_text.h"
+#include "measure/measured_sweep.h"
+#include "measure/plans/frequency_plan.h"
+#include "measure/plans/frequency_text.h"
 
 namespace live {
 namespace {
@@ -27,13 +25,19 @@ bool whole_number(const std::string& text, std::uint32_t low, std::uint32_t high
 }  // namespace
 
 bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
-                         const sweep::Options& current, const measure::Calibration* calibration,
-                         sweep::Options* next, std::string* why) {
+                         const common::Options& current, const measure::Calibration* calibration,
+                         common::Options* next, std::string* why) {
     if (fields.empty()) {
         *why = "no setting was given";
         return false;
     }
-    sweep::Options options = current;
+    const measure::FrequencyPlan& currentPlan = current.settings.plan;
+    const bool listed = currentPlan.spacing == measure::Spacing::List;
+    std::uint32_t startHz = common::lowest_planned_hz(currentPlan);
+    std::uint32_t stopHz = common::highest_planned_hz(currentPlan);
+    std::uint32_t points = static_cast<std::uint32_t>(currentPlan.plannedHz.size());
+    measure::Spacing spacing = currentPlan.spacing;
+    common::Options options = current;
     bool planChanged = false;
     for (const auto& [name, value] : fields) {
         if (fields.count(name) > 1) {
@@ -42,14 +46,14 @@ bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
         }
         std::string frequencyWhy;
         if (name == "start" || name == "stop") {
-            std::uint32_t* target = name == "start" ? &options.startHz : &options.stopHz;
+            std::uint32_t* target = name == "start" ? &startHz : &stopHz;
             if (!measure::parse_frequency(value, target, &frequencyWhy)) {
                 *why = name + ": '" + value + "' " + frequencyWhy;
                 return false;
             }
             planChanged = true;
         } else if (name == "points") {
-            if (!whole_number(value, 1, kMaxLivePoints, &options.points)) {
+            if (!whole_number(value, 1, kMaxLivePoints, &points)) {
                 *why = "points: '" + value + "' is not a whole number from 1 to " +
                        std::to_string(kMaxLivePoints);
                 return false;
@@ -57,14 +61,14 @@ bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
             planChanged = true;
         } else if (name == "spacing") {
             // "list" only as the page shows a listed plan: unchanged.
-            if (!measure::spacing_from_name(value, &options.spacing) ||
-                (options.spacing == measure::Spacing::List && current.spacing != measure::Spacing::List)) {
+            if (!measure::spacing_from_name(value, &spacing) ||
+                (spacing == measure::Spacing::List && !listed)) {
                 *why = "spacing: '" + value + "' is neither lin nor log";
                 return false;
             }
             planChanged = true;
         } else if (name == "averages") {
-            if (!whole_number(value, 1, kMaxLiveAverages, &options.averages)) {
+            if (!whole_number(value, 1, kMaxLiveAverages, &options.settings.loop.averages)) {
                 *why = "averages: '" + value + "' is not a whole number from 1 to " +
                        std::to_string(kMaxLiveAverages);
                 return false;
@@ -76,54 +80,49 @@ bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
     }
     // The page sends every field; a listed plan's start, stop, points and
     // spacing come back as they were shown, which changes nothing.
-    if (current.spacing == measure::Spacing::List && options.startHz == current.startHz &&
-        options.stopHz == current.stopHz && options.points == current.points &&
-        options.spacing == current.spacing) {
+    if (listed && startHz == common::lowest_planned_hz(currentPlan) &&
+        stopHz == common::highest_planned_hz(currentPlan) && points == currentPlan.plannedHz.size() &&
+        spacing == currentPlan.spacing) {
         planChanged = false;
     }
     if (planChanged) {
-        if (current.spacing == measure::Spacing::List) {
+        if (listed) {
             *why = "the frequencies come from " + current.frequenciesPath +
                    ": start, stop, points and spacing cannot be changed";
             return false;
         }
-        if (options.stopHz < options.startHz) {
-            *why = "the stop frequency (" + measure::format_frequency(options.stopHz) +
-                   ") lies below the start (" + measure::format_frequency(options.startHz) + ")";
+        if (stopHz < startHz) {
+            *why = "the stop frequency (" + measure::format_frequency(stopHz) + ") lies below the start (" +
+                   measure::format_frequency(startHz) + ")";
             return false;
         }
-        if (!measure::make_swept_plan(options.spacing, options.startHz, options.stopHz, options.points,
-                                      options.referenceClockHz, &options.plan, why)) {
+        if (!measure::make_swept_plan(spacing, startHz, stopHz, points, currentPlan.referenceClockHz,
+                                      &options.settings.plan, why)) {
             return false;
         }
         if (!options.allowRepeats) {
-            const std::size_t repeat = sweep::first_repeat(sweep::planned_points(options));
-            if (repeat != 0) {
-                *why = "points " + std::to_string(repeat) + " and " + std::to_string(repeat + 1) +
-                       " fall on one tuning word: fewer points, or a wider span";
-                return false;
-            }
+            *why = measure::repeated_word_problem(options.settings.plan);
+            if (!why->empty()) return false;
         }
     }
     if (calibration != nullptr) {
-        const std::string difference =
-            measure::first_difference(calibration->settings, sweep::calibration_settings(options));
-        if (!difference.empty()) {
-            *why = "the calibration does not fit these settings: " + difference;
-            return false;
-        }
+        measure::MeasuredSweep trial(options.settings);
+        if (!trial.apply_calibration(*calibration, why)) return false;
     }
     *next = options;
     return true;
 }
 
-std::string settings_json(const sweep::Options& options) {
-    return "{\"start\":" + std::to_string(options.startHz) + ",\"stop\":" + std::to_string(options.stopHz) +
-           ",\"points\":" + std::to_string(options.points) +
-           ",\"averages\":" + std::to_string(options.averages) +
-           ",\"spacing\":" + json_string(measure::spacing_name(options.spacing)) +
-           ",\"startText\":" + json_string(measure::format_frequency(options.startHz)) +
-           ",\"stopText\":" + json_string(measure::format_frequency(options.stopHz)) + "}";
+std::string settings_json(const common::Options& options) {
+    const measure::FrequencyPlan& plan = options.settings.plan;
+    const std::uint32_t startHz = common::lowest_planned_hz(plan);
+    const std::uint32_t stopHz = common::highest_planned_hz(plan);
+    return "{\"start\":" + std::to_string(startHz) + ",\"stop\":" + std::to_string(stopHz) +
+           ",\"points\":" + std::to_string(plan.plannedHz.size()) +
+           ",\"averages\":" + std::to_string(options.settings.loop.averages) +
+           ",\"spacing\":" + json_string(measure::spacing_name(plan.spacing)) +
+           ",\"startText\":" + json_string(measure::format_frequency(startHz)) +
+           ",\"stopText\":" + json_string(measure::format_frequency(stopHz)) + "}";
 }
 
 }  // namespace live

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "measure/calibration.h"
+#include "measure/calibration/calibration.h"
 #include "options.h"
 
 namespace live {
@@ -24,11 +24,11 @@ constexpr std::uint32_t kMaxLiveAverages = 10000;
 // a plan that `calibration` (may be null) was not made over, or a change
 // of the plan of a sweep whose frequencies come from a list.
 bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
-                         const sweep::Options& current, const measure::Calibration* calibration,
-                         sweep::Options* next, std::string* why);
+                         const common::Options& current, const measure::Calibration* calibration,
+                         common::Options* next, std::string* why);
 
 // The settings the page shows, as a JSON object.
-std::string settings_json(const sweep::Options& options);
+std::string settings_json(const common::Options& options);
 
 }  // namespace live
 

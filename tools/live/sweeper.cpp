@@ -1,26 +1,14 @@
 #include "sweeper.h"
 
-#include "calibration_use.h"
 #include "failure_message.h"
 #include "json_text.h"
-#include "loop_input.h"
-#include "measure/csv_format.h"
-#include "measure/markers.h"
-#include "measure/reflection_markers.h"
-#include "measure/reflection_sweep.h"
-#include "measure/rf_sweep.h"
-#include "measure/sweep_description.h"
+#include "measure/formats/file_head.h"
 #include "settings_form.h"
 
 namespace live {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string csv_header(const sweep::Options& options) {
-    return options.reflection ? measure::reflection_csv_header(options.selector)
-                              : measure::csv_header(options.selector);
-}
 
 // [["peak","10.000000 MHz, -1.000 dB"],...] from the markers' lines.
 std::string markers_json(const std::string& text) {
@@ -42,24 +30,20 @@ std::string markers_json(const std::string& text) {
     return json_array(pairs);
 }
 
-// The row the sweep tool writes for `point`: S21, or S11 through the
-// reflection terms when there are any.
-std::string csv_row(const sweep::Options& options, const measure::PointResult& point,
-                    const measure::Trace& trace, const std::vector<measure::OnePortErrorTerms>& terms) {
-    if (!options.reflection) return measure::csv_row(options.selector, point, trace);
-    return measure::reflection_csv_row(
-        options.selector, point, trace,
-        measure::reflection_at(trace, point.index, terms.empty() ? nullptr : &terms));
+// A CSV row without its line break.
+std::string without_break(std::string row) {
+    if (!row.empty() && row.back() == '\n') row.pop_back();
+    return row;
 }
 
-std::string start_json(std::uint64_t number, const sweep::Options& options,
-                       const std::vector<measure::PlannedPoint>& plan) {
-    std::string header = csv_header(options);
-    if (!header.empty() && header.back() == '\n') header.pop_back();
+std::string start_json(std::uint64_t number, const common::Options& options,
+                       const measure::MeasuredSweep& sweep) {
+    const std::string header = without_break(sweep.csv_header());
+    const std::vector<std::uint32_t>& plan = options.settings.plan.frequencyHz;
     std::vector<std::string> frequencies;
     frequencies.reserve(plan.size());
-    for (const auto& point : plan) frequencies.push_back(std::to_string(point.frequencyHz));
-    return "{\"sweep\":" + std::to_string(number) + ",\"points\":" + std::to_string(options.points) +
+    for (const std::uint32_t hertz : plan) frequencies.push_back(std::to_string(hertz));
+    return "{\"sweep\":" + std::to_string(number) + ",\"points\":" + std::to_string(plan.size()) +
            ",\"header\":" + json_string(header) + ",\"frequencies\":" + json_array(frequencies) +
            ",\"settings\":" + settings_json(options) + "}";
 }
@@ -81,20 +65,29 @@ std::string marker_points_json(const measure::Markers& markers) {
 
 }  // namespace
 
-Sweeper::Sweeper(VNADeviceHelper* instrument, const sweep::Options& initial,
-                 const measure::Calibration* calibration,
-                 const std::vector<measure::OnePortErrorTerms>& reflectionTerms, StreamHub& hub,
-                 const SweeperConfig& config, const volatile std::sig_atomic_t* stopRequest)
+Sweeper::Sweeper(VNADeviceHelper* instrument, const common::Options& initial,
+                 const measure::Calibration* calibration, StreamHub& hub, const SweeperConfig& config,
+                 const volatile std::sig_atomic_t* stopRequest)
     : instrument_(instrument),
       calibration_(calibration),
-      reflection_(initial.reflection),
-      thru_(calibration != nullptr && !initial.reflection ? measure::find_standard(*calibration, "thru")
-                                                          : nullptr),
-      terms_(reflectionTerms),
+      reflection_(initial.settings.reflection),
       hub_(hub),
       config_(config),
       stopRequest_(stopRequest),
-      options_(initial) {}
+      options_(initial) {
+    const measure::MeasuredSweep first = new_sweep(initial);
+    calibrationState_ = first.calibration_state();
+    calibrated_ = first.calibrated();
+}
+
+measure::MeasuredSweep Sweeper::new_sweep(const common::Options& options) const {
+    measure::MeasuredSweep sweep(options.settings);
+    std::string why;
+    // Every settings change was checked against the calibration
+    // (apply_settings_form), so it applies.
+    if (calibration_ != nullptr) sweep.apply_calibration(*calibration_, &why);
+    return sweep;
+}
 
 bool Sweeper::interrupted(std::uint64_t generation) const {
     return generation_.load(std::memory_order_acquire) != generation ||
@@ -111,7 +104,7 @@ void Sweeper::run() {
         publish_status();
     }
     for (;;) {
-        sweep::Options options;
+        common::Options options;
         std::uint64_t generation = 0, number = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -124,34 +117,16 @@ void Sweeper::run() {
         if (stopRequest_ != nullptr && *stopRequest_ != 0) break;
         if (instrument_ == nullptr && !reopen()) continue;
 
-        const std::vector<measure::PlannedPoint> plan = sweep::planned_points(options);
-        // As the sweep tool does: each point into the trace, and the row of
+        // As the sweep tool does: each point into the sweep, and the row of
         // the one before it whole once this one has given its group delay.
-        measure::Trace trace;
-        trace.calibrated = reflection_ && !terms_.empty();
-        std::string csv = csv_header(options);
-        measure::PointResult previous;
-        bool havePrevious = false;
-        hub_.begin_sweep(number, start_json(number, options, plan));
+        measure::MeasuredSweep sweep = new_sweep(options);
+        hub_.begin_sweep(number, start_json(number, options, sweep));
         const Clock::time_point started = Clock::now();
-        measure::Failure failure;
-        const bool complete = measure::run_sweep_loop(
-            instrument_, sweep::loop_settings(options), plan,
+        const bool complete = sweep.run(
+            instrument_,
             [&](const measure::PointResult& point) {
-                measure::add_loop_point(&trace, options.plan, point, options.selector, options.detector,
-                                        options.attenuation, thru_);
-                measure::update_group_delay_of_last(&trace);
-                std::string previousRow;
-                if (havePrevious) {
-                    previousRow = csv_row(options, previous, trace, terms_);
-                    csv += previousRow;
-                    previousRow.pop_back();
-                }
-                std::string row = csv_row(options, point, trace, terms_);
-                row.pop_back();
-                hub_.add_point(point.index, row, previousRow);
-                previous = point;
-                havePrevious = true;
+                const std::string previousRow = point.index > 0 ? without_break(sweep.csv_row(point.index - 1)) : "";
+                hub_.add_point(point.index, without_break(sweep.csv_row(point.index)), previousRow);
                 if (point.attempts > 1) {
                     set_error("point " + std::to_string(point.index + 1) + " was measured again after " +
                               std::to_string(point.attempts - 1) + " failed attempt" +
@@ -159,36 +134,24 @@ void Sweeper::run() {
                 }
                 return !interrupted(generation);
             },
-            stopRequest_, &failure);
+            stopRequest_);
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
 
         if (complete) {
-            std::string lastRow = havePrevious ? csv_row(options, previous, trace, terms_) : "";
-            csv += lastRow;
-            if (!lastRow.empty()) lastRow.pop_back();
+            const std::string lastRow =
+                sweep.measured_count() > 0 ? without_break(sweep.csv_row(sweep.measured_count() - 1)) : "";
             const std::string date = measure::utc_timestamp(measure::sweep_time());
-            std::vector<std::complex<double>> s11;
-            std::string markers;
-            if (reflection_) {
-                std::vector<double> frequencies(trace.frequencyHz.begin(), trace.frequencyHz.end());
-                for (std::size_t i = 0; i < trace.frequencyHz.size(); ++i) {
-                    s11.push_back(measure::reflection_at(trace, i, terms_.empty() ? nullptr : &terms_));
-                }
-                markers = markers_json(measure::describe_reflection_markers(
-                              measure::find_reflection_markers(frequencies, s11))) +
-                          ",\"markerPoints\":[]";
-            } else {
-                const measure::Markers found = measure::find_markers(trace.frequencyHz, trace.s21Db);
-                markers = markers_json(measure::format_markers(found)) +
-                          ",\"markerPoints\":" + marker_points_json(found);
-            }
+            std::string markersText, why;
+            sweep.markers_text(&markersText, &why);
+            const std::string markers =
+                markers_json(markersText) + ",\"markerPoints\":" +
+                (reflection_ ? std::string("[]") : marker_points_json(sweep.markers()));
+            std::string csv = sweep.csv_text();
             std::lock_guard<std::mutex> lock(mutex_);
             ++sweepsDone_;
             lastSweepSeconds_ = seconds;
             last_.number = number;
-            last_.options = options;
-            last_.trace = std::move(trace);
-            last_.s11 = std::move(s11);
+            last_.sweep = std::move(sweep);
             last_.csv = std::move(csv);
             last_.date = date;
             hub_.complete_sweep("{\"sweep\":" + std::to_string(number) +
@@ -201,9 +164,10 @@ void Sweeper::run() {
             continue;
         }
         hub_.abandon_sweep();
-        if (failure.reason != measure::StopReason::Device) continue;
+        if (sweep.failure().reason != measure::StopReason::Device) continue;
 
-        set_error(sweep::describe_failure(failure, options) + "; the sweep starts again");
+        set_error(common::describe_failure(sweep.failure(), options.settings.loop, sweep.planned_count()) +
+                  "; the sweep starts again");
         OstrelClose(instrument_);
         instrument_ = nullptr;
         if (!pause(config_.retryPause)) break;
@@ -251,7 +215,7 @@ bool Sweeper::finished() const {
     return finished_;
 }
 
-void Sweeper::change_settings(const sweep::Options& next) {
+void Sweeper::change_settings(const common::Options& next) {
     std::lock_guard<std::mutex> lock(mutex_);
     options_ = next;
     generation_.fetch_add(1, std::memory_order_acq_rel);
@@ -268,7 +232,7 @@ void Sweeper::hold(bool held) {
     publish_status();
 }
 
-sweep::Options Sweeper::settings() const {
+common::Options Sweeper::settings() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return options_;
 }
@@ -276,12 +240,7 @@ sweep::Options Sweeper::settings() const {
 bool Sweeper::last_touchstone(measure::TouchstoneFormat format, std::string* text, std::string* refusal) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (sweepsDone_ == 0) return false;
-    *refusal = measure::touchstone_order_problem(last_.trace.frequencyHz);
-    if (!refusal->empty()) return true;
-    const auto comments =
-        measure::describe_sweep(sweep::calibration_settings(last_.options), calibration_state(), last_.date);
-    *text = reflection_ ? measure::touchstone_s1p_text(last_.trace, last_.s11, format, comments)
-                        : measure::touchstone_text(last_.trace, format, comments);
+    if (!last_.sweep.touchstone_text("", format, last_.date, text, refusal)) text->clear();
     return true;
 }
 
@@ -297,11 +256,6 @@ std::uint64_t Sweeper::sweeps_done() const {
     return sweepsDone_;
 }
 
-std::string Sweeper::calibration_state() const {
-    if (reflection_) return measure::reflection_calibration_state(terms_.empty() ? nullptr : calibration_);
-    return measure::calibration_state(thru_);
-}
-
 std::string Sweeper::status_json() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return status_json_locked();
@@ -314,8 +268,8 @@ std::string Sweeper::status_json_locked() const {
            ",\"rate\":" + json_number(lastSweepSeconds_ > 0 ? 1.0 / lastSweepSeconds_ : 0.0) +
            ",\"settings\":" + settings_json(options_) +
            ",\"reflection\":" + std::string(reflection_ ? "true" : "false") +
-           ",\"calibrated\":" + std::string(thru_ != nullptr || !terms_.empty() ? "true" : "false") +
-           ",\"calibration\":" + json_string(calibration_state()) +
+           ",\"calibrated\":" + std::string(calibrated_ ? "true" : "false") +
+           ",\"calibration\":" + json_string(calibrationState_) +
            ",\"error\":" + json_string(error_) +
            ",\"errors\":" + std::to_string(errors_) + "}";
 }

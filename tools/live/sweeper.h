@@ -22,24 +22,20 @@
 #include <string>
 #include <vector>
 
-#include "measure/calibration.h"
-#include "measure/one_port_calibration.h"
-#include "measure/sweep_loop.h"
-#include "measure/touchstone.h"
-#include "measure/trace.h"
+#include "measure/calibration/calibration.h"
+#include "measure/formats/touchstone.h"
+#include "measure/measured_sweep.h"
 #include "options.h"
 #include "ostrel.h"
 #include "stream_hub.h"
 
 namespace live {
 
-// A complete sweep: the settings it was measured with, its trace, its CSV
-// (the same bytes ostrel-sweep writes) and when it was measured.
+// A complete sweep: the measurement (its settings, trace and files), its
+// CSV (the same bytes ostrel-sweep writes) and when it was measured.
 struct CompleteSweep {
     std::uint64_t number = 0;
-    sweep::Options options;
-    measure::Trace trace;
-    std::vector<std::complex<double>> s11;  // a reflection sweep's, corrected when calibrated
+    measure::MeasuredSweep sweep;
     std::string csv;
     std::string date;
 };
@@ -54,16 +50,14 @@ struct SweeperConfig {
 class Sweeper {
 public:
     // Takes over `instrument` (open), and closes it when run() ends.
-    // `calibration` (may be null; it must outlive the sweeper) holds the
-    // thru every transmission sweep is divided by; a reflection sweep
-    // (options.reflection) is corrected by `reflectionTerms` instead, when
-    // there are any (sweep::prepare_reflection_terms). `stopRequest` (may be
-    // null) is looked at inside the measuring loop, so that a signal ends
-    // even a long point at once.
-    Sweeper(VNADeviceHelper* instrument, const sweep::Options& initial,
-            const measure::Calibration* calibration,
-            const std::vector<measure::OnePortErrorTerms>& reflectionTerms, StreamHub& hub,
-            const SweeperConfig& config, const volatile std::sig_atomic_t* stopRequest);
+    // `calibration` (may be null; it must outlive the sweeper, and apply to
+    // `initial`: common::prepare_calibration) corrects every sweep: its
+    // thru, or for a reflection sweep its open, short and load.
+    // `stopRequest` (may be null) is looked at inside the measuring loop,
+    // so that a signal ends even a long point at once.
+    Sweeper(VNADeviceHelper* instrument, const common::Options& initial,
+            const measure::Calibration* calibration, StreamHub& hub, const SweeperConfig& config,
+            const volatile std::sig_atomic_t* stopRequest);
     Sweeper(const Sweeper&) = delete;
     Sweeper& operator=(const Sweeper&) = delete;
 
@@ -74,17 +68,17 @@ public:
     // True once run() has ended.
     bool finished() const;
 
-    void change_settings(const sweep::Options& next);
+    void change_settings(const common::Options& next);
     void hold(bool held);
 
-    sweep::Options settings() const;
+    common::Options settings() const;
     const measure::Calibration* calibration() const { return calibration_; }
     // False before the first sweep is complete.
     bool last_complete(CompleteSweep* out) const;
     // The last complete sweep as the sweep tool's Touchstone file (.s2p, or
-    // .s1p for a reflection sweep); false before the first. A sweep whose
-    // frequencies do not rise has no such file: *refusal says why, and
-    // *text is left empty.
+    // .s1p for a reflection sweep); false before the first. A sweep that
+    // has no such file (its frequencies do not rise): *refusal says why,
+    // and *text is left empty.
     bool last_touchstone(measure::TouchstoneFormat format, std::string* text, std::string* refusal) const;
     bool reflection() const { return reflection_; }
     // {"held":...,"running":...,"sweeps":...,"rate":...,"settings":{...},
@@ -99,22 +93,25 @@ private:
     void publish_status();                   // with mutex_ held
     std::string status_json_locked() const;  // with mutex_ held
     void set_error(const std::string& error);
-    std::string calibration_state() const;
+    // A new measurement of `options`, corrected by the calibration.
+    measure::MeasuredSweep new_sweep(const common::Options& options) const;
     bool pause(std::chrono::milliseconds length);  // false when stopping
     bool reopen();
 
     VNADeviceHelper* instrument_;
     const measure::Calibration* calibration_;
     const bool reflection_;
-    const measure::CalibrationStandard* thru_;
-    const std::vector<measure::OnePortErrorTerms> terms_;
     StreamHub& hub_;
     const SweeperConfig config_;
     const volatile std::sig_atomic_t* stopRequest_;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    sweep::Options options_;
+    common::Options options_;
+    // The calibration in words, and whether there is one: the same for
+    // every sweep, which all have the first sweep's path.
+    std::string calibrationState_;
+    bool calibrated_ = false;
     // Counts changes of settings, hold and stop; read at every point.
     std::atomic<std::uint64_t> generation_{0};
     bool held_ = false;

@@ -75,7 +75,7 @@ bool CsvOutput::finish() {
     file_ = nullptr;
     if (std::fclose(file) != 0) return fail("cannot write to " + where());
     std::string why;
-    if (!replace_file(where(), path_, &why)) {
+    if (!common::replace_file(where(), path_, &why)) {
         error_ = why;
         return false;
     }
@@ -90,7 +90,7 @@ void CsvOutput::abandon() {
 std::string CsvOutput::where() const { return to_stdout() ? "standard output" : path_ + ".partial"; }
 
 bool CsvOutput::fail(const std::string& what) {
-    error_ = what + ": " + last_error();
+    error_ = what + ": " + common::last_error();
     return false;
 }
 

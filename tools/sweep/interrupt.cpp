@@ -26,6 +26,6 @@ const volatile std::sig_atomic_t* stop_request() { return &caught; }
 
 const char* signal_name(int signal) { return signal == SIGTERM ? "SIGTERM" : "SIGINT"; }
 
-int interrupted_exit_code(int signal) { return signal == SIGTERM ? kExitTerminated : kExitInterrupted; }
+int interrupted_exit_code(int signal) { return signal == SIGTERM ? common::kExitTerminated : common::kExitInterrupted; }
 
 }  // namespace sweep

@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "checks.h"
 #include "files.h"
-#include "measure/reflection_readouts.h"
+#include "measure/readouts/reflection_readouts.h"
 #include "smith_chart.h"
 #include "terminal.h"
 
@@ -37,9 +38,9 @@ struct Axis {
     double middleHz = 0.0;  // labels right of it are written to the left
 };
 
-Axis axis_for(const Options& options, const measure::Trace& trace) {
+Axis axis_for(const common::Options& options, const measure::Trace& trace) {
     Axis axis;
-    axis.logarithmic = options.logAxis || options.spacing == measure::Spacing::Logarithmic;
+    axis.logarithmic = options.logAxis || options.settings.plan.spacing == measure::Spacing::Logarithmic;
     double low = trace.frequencyHz.front(), high = low;
     for (const std::uint32_t f : trace.frequencyHz) {
         low = f < low ? f : low;
@@ -298,7 +299,7 @@ std::string terminal_command(PlotFormat format, int width, int height) {
 // beside the plot's, `panels` (which write everything else), and renames
 // the file into place. False, with *why, otherwise.
 template <typename Panels>
-bool run_gnuplot(const Options& options, const measure::Trace& trace, int width, int height,
+bool run_gnuplot(const common::Options& options, const measure::Trace& trace, int width, int height,
                  Panels panels, std::string* why) {
     PlotFormat format = PlotFormat::Png;
     if (!plot_format_of(options.plotPath, &format)) {
@@ -311,7 +312,7 @@ bool run_gnuplot(const Options& options, const measure::Trace& trace, int width,
     }
     const std::string errors = errors_file();
     if (errors.empty()) {
-        *why = "no temporary file for gnuplot's messages: " + last_error();
+        *why = "no temporary file for gnuplot's messages: " + common::last_error();
         return false;
     }
     const std::string partial = options.plotPath + ".partial";
@@ -333,7 +334,7 @@ bool run_gnuplot(const Options& options, const measure::Trace& trace, int width,
         *why = "gnuplot failed" + (message.empty() ? std::string() : ": " + message);
         return false;
     }
-    return replace_file(partial, options.plotPath, why);
+    return common::replace_file(partial, options.plotPath, why);
 }
 
 // The frequency axis's settings, for the panels drawn against frequency.
@@ -359,11 +360,11 @@ void frequency_axis(std::FILE* gnuplot, const measure::Trace& trace, const Axis&
 }  // namespace
 
 bool plot_format_of(const std::string& path, PlotFormat* format) {
-    if (has_extension(path, ".png")) {
+    if (common::has_extension(path, ".png")) {
         *format = PlotFormat::Png;
-    } else if (has_extension(path, ".svg")) {
+    } else if (common::has_extension(path, ".svg")) {
         *format = PlotFormat::Svg;
-    } else if (has_extension(path, ".pdf")) {
+    } else if (common::has_extension(path, ".pdf")) {
         *format = PlotFormat::Pdf;
     } else {
         return false;
@@ -373,21 +374,52 @@ bool plot_format_of(const std::string& path, PlotFormat* format) {
 
 bool gnuplot_available() { return program_on_path("gnuplot"); }
 
-bool draw_plot(const Options& options, const measure::Trace& trace, const std::string& title,
+int check_plot(const common::Options& options) {
+#ifdef _WIN32
+    constexpr const char* kGnuplotHint = "install it and add its folder to PATH";
+#else
+    constexpr const char* kGnuplotHint = "on Debian: apt-get install gnuplot-nox";
+#endif
+    PlotFormat format;
+    if (!plot_format_of(options.plotPath, &format)) {
+        return common::refuse_before_measuring(
+            common::kExitBadInput, "--plot " + options.plotPath + ": gnuplot draws .png, .svg or .pdf files only");
+    }
+    // The name goes into gnuplot's commands, where a line break would end
+    // one command and start another.
+    for (char c : options.plotPath) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            return common::refuse_before_measuring(common::kExitBadInput,
+                                                   "--plot: the file name holds a control character");
+        }
+    }
+    std::string why;
+    if (!common::can_write_file(options.plotPath, &why)) {
+        return common::refuse_before_measuring(common::kExitNoPlot, "--plot: " + why);
+    }
+    if (!gnuplot_available()) {
+        return common::refuse_before_measuring(
+            common::kExitNoPlot,
+            std::string("--plot needs gnuplot, which is not on PATH (") + kGnuplotHint + ")");
+    }
+    return -1;
+}
+
+bool draw_plot(const common::Options& options, const measure::Trace& trace, const std::string& title,
                const measure::Markers* markers, std::string* why) {
-    const bool both = measures_magnitude(options) && measures_phase(options);
+    const bool both = common::measures_magnitude(options) && common::measures_phase(options);
     return run_gnuplot(options, trace, 9, both ? 7 : 4, [&](std::FILE* gnuplot) {
         const Axis axis = axis_for(options, trace);
         frequency_axis(gnuplot, trace, axis);
         std::fprintf(gnuplot, both ? "set multiplot layout 2,1 title %s\n" : "set title %s\n",
                      quoted(title).c_str());
-        if (measures_magnitude(options)) write_panel(gnuplot, trace, true, axis, markers);
-        if (measures_phase(options)) write_panel(gnuplot, trace, false, axis, nullptr);
+        if (common::measures_magnitude(options)) write_panel(gnuplot, trace, true, axis, markers);
+        if (common::measures_phase(options)) write_panel(gnuplot, trace, false, axis, nullptr);
         if (both) std::fputs("unset multiplot\n", gnuplot);
     }, why);
 }
 
-bool draw_reflection_plot(const Options& options, const measure::Trace& trace,
+bool draw_reflection_plot(const common::Options& options, const measure::Trace& trace,
                           const std::vector<std::complex<double>>& s11, const std::string& title,
                           const measure::ReflectionMarkers* markers, std::string* why) {
     // The panels against frequency draw the trace's values: S11's here.

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "measure/markers.h"
-#include "measure/reflection_markers.h"
-#include "measure/trace.h"
+#include "measure/readouts/markers.h"
+#include "measure/readouts/reflection_markers.h"
+#include "measure/traces/trace.h"
 #include "options.h"
 
 namespace sweep {
@@ -28,18 +28,23 @@ bool plot_format_of(const std::string& path, PlotFormat* format);
 
 bool gnuplot_available();
 
+// Checks --plot before anything is measured: a format gnuplot draws, a name
+// gnuplot's commands can carry, a folder that takes the file, gnuplot on
+// PATH. -1 to go on, or the exit code, having said why on stderr.
+int check_plot(const common::Options& options);
+
 // False, with *why set (gnuplot's own message in one line), when gnuplot
 // could not draw the plot; an earlier plot of the same name is then kept.
 // `title` goes above the panels; `markers` (may be null) onto the
 // magnitude panel.
-bool draw_plot(const Options& options, const measure::Trace& trace, const std::string& title,
+bool draw_plot(const common::Options& options, const measure::Trace& trace, const std::string& title,
                const measure::Markers* markers, std::string* why);
 
 // The plot of a reflection sweep: |S11| (dB) and its phase against
 // frequency on the left, the Smith chart (smith_chart.h) on the right;
 // `s11` is the trace's S11 at every point, `markers` (may be null) go onto
 // the magnitude panel and the chart. Otherwise as draw_plot.
-bool draw_reflection_plot(const Options& options, const measure::Trace& trace,
+bool draw_reflection_plot(const common::Options& options, const measure::Trace& trace,
                           const std::vector<std::complex<double>>& s11, const std::string& title,
                           const measure::ReflectionMarkers* markers, std::string* why);
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/reflection_markers.h"
+#include "measure/readouts/reflection_markers.h"
 
 namespace sweep {
 

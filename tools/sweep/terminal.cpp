@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "measure/frequency_text.h"
+#include "measure/plans/frequency_text.h"
 
 #ifdef _WIN32
 #include <io.h>

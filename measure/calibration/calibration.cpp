@@ -1,0 +1,316 @@
+#include "measure/calibration/calibration.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+
+#include "measure/plans/frequency_text.h"
+#include "measure/formats/file_numbers.h"
+
+namespace measure {
+namespace {
+
+constexpr const char* kMagic = "ostrel-calibration";
+constexpr const char* kVersion = "1";
+
+// The detector model's fields with their names in the file.
+struct DetectorField {
+    const char* key;
+    double DetectorModel::*field;
+    const char* description;
+    const char* unit;
+};
+constexpr DetectorField kDetectorFields[] = {
+    {"magnitude_uv_per_db", &DetectorModel::magnitudeMicrovoltsPerDb, "the magnitude detector's slope", " uV/dB"},
+    {"magnitude_uv_at_0_db", &DetectorModel::magnitudeMicrovoltsAt0Db, "the magnitude detector's output at 0 dB", " uV"},
+    {"phase_uv_per_degree", &DetectorModel::phaseMicrovoltsPerDegree, "the phase detector's slope", " uV/degree"},
+    {"phase_uv_at_0_degrees", &DetectorModel::phaseMicrovoltsAt0Degrees, "the phase detector's output at 0 degrees", " uV"},
+    {"attenuation_step_db", &DetectorModel::attenuationStepDb, "the attenuator step", " dB"},
+};
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream stream(line.substr(0, line.find('#')));
+    for (std::string word; stream >> word;) words.push_back(word);
+    return words;
+}
+
+bool whole_number(const std::string& text, std::uint64_t limit, std::uint64_t* value) {
+    if (text.empty() || text.size() > 20) return false;
+    std::uint64_t parsed = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        parsed = parsed * 10 + static_cast<std::uint64_t>(c - '0');
+        if (parsed > limit) return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+bool word32(const std::string& text, std::uint32_t* value) {
+    std::uint64_t parsed = 0;
+    if (!whole_number(text, 0xFFFFFFFFull, &parsed)) return false;
+    *value = static_cast<std::uint32_t>(parsed);
+    return true;
+}
+
+// Reads the file line by line, saying where it stopped.
+class Parser {
+public:
+    Parser(const std::string& text, std::string* why) : why_(why) {
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);) lines_.push_back(line);
+    }
+
+    bool parse(Calibration* out) {
+        Calibration read;
+        std::vector<std::string> words;
+        if (!next(&words) || words.size() != 2 || words[0] != kMagic) {
+            return refuse("not a calibration file (it must begin with '" + std::string(kMagic) + " " +
+                          kVersion + "')");
+        }
+        if (words[1] != kVersion) return refuse("calibration format " + words[1] + " is not known (this is " + kVersion + ")");
+        if (!header(&read)) return false;
+        while (next(&words)) {
+            if (words[0] != "standard" || words.size() != 3) return refuse("a 'standard NAME DATE' line was expected");
+            CalibrationStandard standard;
+            standard.name = words[1];
+            standard.measuredAt = words[2];
+            if (find_standard(read, standard.name) != nullptr) return refuse("standard '" + standard.name + "' appears twice");
+            if (!values(read.settings.plan.plannedHz.size(), &standard)) return false;
+            read.standards.push_back(standard);
+        }
+        *out = std::move(read);
+        return true;
+    }
+
+private:
+    // The next line with words on it.
+    bool next(std::vector<std::string>* words) {
+        while (line_ < lines_.size()) {
+            *words = words_of(lines_[line_++]);
+            if (!words->empty()) return true;
+        }
+        return false;
+    }
+
+    bool refuse(const std::string& message) {
+        *why_ = line_ == 0 || line_ > lines_.size() ? message
+                                                    : "line " + std::to_string(line_) + ": " + message;
+        return false;
+    }
+
+    bool key(const char* name, std::vector<std::string>* words) {
+        if (!next(words)) {
+            ++line_;
+            return refuse(std::string("the file ends where '") + name + "' was expected");
+        }
+        if ((*words)[0] != name || words->size() != 2) return refuse(std::string("'") + name + " VALUE' was expected");
+        return true;
+    }
+
+    bool header(Calibration* read) {
+        std::vector<std::string> words;
+        if (!key("updated", &words)) return false;
+        read->updatedAt = words[1];
+        if (!key("reference_clock_hz", &words)) return false;
+        if (!word32(words[1], &read->settings.plan.referenceClockHz)) return refuse("the reference clock is not a whole number of hertz");
+        if (!key("attenuation_code", &words)) return false;
+        std::uint64_t code = 0;
+        if (!whole_number(words[1], 7, &code)) return refuse("the attenuation code is not one of 0..7");
+        read->settings.attenuationCode = static_cast<int>(code);
+        for (const DetectorField& field : kDetectorFields) {
+            if (!key(field.key, &words)) return false;
+            if (!read_number(words[1], &(read->settings.detector.*field.field))) return refuse(words[1] + " is not a number");
+        }
+        const std::string problem = check_detector_model(read->settings.detector);
+        if (!problem.empty()) return refuse(problem);
+        if (!key("spacing", &words)) return false;
+        if (!spacing_from_name(words[1], &read->settings.plan.spacing)) return refuse("the spacing is not lin, log or list");
+        if (!key("points", &words)) return false;
+        std::uint64_t points = 0;
+        if (!whole_number(words[1], 10000000, &points) || points == 0) return refuse("the number of points is not a whole number from 1");
+        return plan(points, &read->settings.plan);
+    }
+
+    bool plan(std::uint64_t points, FrequencyPlan* plan) {
+        std::vector<std::string> words;
+        for (std::uint64_t index = 0; index < points; ++index) {
+            if (!next(&words)) {
+                ++line_;
+                return refuse("the file ends within the plan's points");
+            }
+            std::uint32_t fields[4] = {};
+            if (words.size() != 5 || words[0] != "point") return refuse("'point INDEX PLANNED_HZ TUNING_WORD HZ' was expected");
+            for (int i = 0; i < 4; ++i) {
+                if (!word32(words[static_cast<std::size_t>(i) + 1], &fields[i])) return refuse(words[static_cast<std::size_t>(i) + 1] + " is not a whole number");
+            }
+            if (fields[0] != index) return refuse("point " + std::to_string(index) + " was expected here");
+            plan->plannedHz.push_back(fields[1]);
+            plan->tuningWords.push_back(fields[2]);
+            plan->frequencyHz.push_back(fields[3]);
+        }
+        return true;
+    }
+
+    bool values(std::size_t points, CalibrationStandard* standard) {
+        std::vector<std::string> words;
+        for (std::size_t index = 0; index < points; ++index) {
+            if (!next(&words)) {
+                ++line_;
+                return refuse("the file ends within standard '" + standard->name + "'");
+            }
+            double db = 0.0, degrees = 0.0;
+            std::uint64_t at = 0;
+            if (words.size() != 4 || words[0] != "value") return refuse("'value INDEX DB DEGREES' was expected");
+            if (!whole_number(words[1], points, &at) || at != index) return refuse("value " + std::to_string(index) + " was expected here");
+            if (!read_number(words[2], &db) || !read_number(words[3], &degrees)) return refuse("a value is not a number");
+            standard->db.push_back(db);
+            standard->degrees.push_back(degrees);
+        }
+        return true;
+    }
+
+    std::vector<std::string> lines_;
+    std::size_t line_ = 0;
+    std::string* why_;
+};
+
+std::string differs(const std::string& what, const std::string& made, const std::string& sweep) {
+    return what + " is " + made + " in the calibration and " + sweep + " in this sweep";
+}
+
+}  // namespace
+
+std::string format_calibration(const Calibration& calibration) {
+    const CalibrationSettings& settings = calibration.settings;
+    std::string text = std::string(kMagic) + " " + kVersion + "\n";
+    text += "# A calibration of the Ostrel measurement layer: the settings it was measured\n"
+            "# with, the plan's points (index, planned Hz, tuning word, Hz) and each\n"
+            "# standard's measured S-parameter (index, dB, degrees) at every point.\n";
+    text += "updated " + calibration.updatedAt + "\n";
+    text += "reference_clock_hz " + std::to_string(settings.plan.referenceClockHz) + "\n";
+    text += "attenuation_code " + std::to_string(settings.attenuationCode) + "\n";
+    for (const DetectorField& field : kDetectorFields) {
+        text += std::string(field.key) + " " + exact_number(settings.detector.*field.field) + "\n";
+    }
+    text += std::string("spacing ") + spacing_name(settings.plan.spacing) + "\n";
+    text += "points " + std::to_string(settings.plan.plannedHz.size()) + "\n";
+    for (std::size_t i = 0; i < settings.plan.plannedHz.size(); ++i) {
+        text += "point " + std::to_string(i) + " " + std::to_string(settings.plan.plannedHz[i]) + " " +
+                std::to_string(settings.plan.tuningWords[i]) + " " +
+                std::to_string(settings.plan.frequencyHz[i]) + "\n";
+    }
+    for (const CalibrationStandard& standard : calibration.standards) {
+        text += "standard " + standard.name + " " + standard.measuredAt + "\n";
+        for (std::size_t i = 0; i < standard.db.size(); ++i) {
+            text += "value " + std::to_string(i) + " " + exact_number(standard.db[i]) + " " +
+                    exact_number(standard.degrees[i]) + "\n";
+        }
+    }
+    return text;
+}
+
+bool parse_calibration(const std::string& text, Calibration* calibration, std::string* why) {
+    return Parser(text, why).parse(calibration);
+}
+
+std::string first_difference(const CalibrationSettings& made, const CalibrationSettings& sweep) {
+    const FrequencyPlan& a = made.plan;
+    const FrequencyPlan& b = sweep.plan;
+    if (a.referenceClockHz != b.referenceClockHz) {
+        return differs("the reference clock", format_frequency(a.referenceClockHz), format_frequency(b.referenceClockHz));
+    }
+    if (a.spacing != b.spacing) return differs("the spacing", spacing_name(a.spacing), spacing_name(b.spacing));
+    if (a.plannedHz.size() != b.plannedHz.size()) {
+        return differs("the number of points", std::to_string(a.plannedHz.size()), std::to_string(b.plannedHz.size()));
+    }
+    for (std::size_t i = 0; i < a.plannedHz.size(); ++i) {
+        if (a.tuningWords[i] != b.tuningWords[i] || a.plannedHz[i] != b.plannedHz[i]) {
+            return differs("point " + std::to_string(i + 1), format_frequency(a.plannedHz[i]) + " (tuning word " + std::to_string(a.tuningWords[i]) + ")",
+                           format_frequency(b.plannedHz[i]) + " (tuning word " + std::to_string(b.tuningWords[i]) + ")");
+        }
+    }
+    if (made.attenuationCode != sweep.attenuationCode) {
+        return differs("the attenuation code", std::to_string(made.attenuationCode), std::to_string(sweep.attenuationCode));
+    }
+    for (const DetectorField& field : kDetectorFields) {
+        const double x = made.detector.*field.field, y = sweep.detector.*field.field;
+        if (x != y) return differs(field.description, exact_number(x) + field.unit, exact_number(y) + field.unit);
+    }
+    return "";
+}
+
+const CalibrationStandard* find_standard(const Calibration& calibration, const std::string& name) {
+    for (const CalibrationStandard& standard : calibration.standards) {
+        if (standard.name == name) return &standard;
+    }
+    return nullptr;
+}
+
+void store_standard(Calibration* calibration, const CalibrationStandard& standard) {
+    for (CalibrationStandard& held : calibration->standards) {
+        if (held.name == standard.name) {
+            held = standard;
+            return;
+        }
+    }
+    calibration->standards.push_back(standard);
+}
+
+bool calibration_with_standard(const std::string& existing, const CalibrationSettings& settings,
+                               const CalibrationStandard& standard, const std::string& date,
+                               std::string* text, std::string* why) {
+    Calibration calibration;
+    calibration.settings = settings;
+    if (!existing.empty()) {
+        std::string problem;
+        if (!parse_calibration(existing, &calibration, &problem)) {
+            *why = "it is not a calibration file (" + problem + ")";
+            return false;
+        }
+        const std::string difference = first_difference(calibration.settings, settings);
+        if (!difference.empty()) {
+            *why = "it holds a calibration made with other settings: " + difference;
+            return false;
+        }
+    }
+    calibration.updatedAt = date;
+    store_standard(&calibration, standard);
+    *text = format_calibration(calibration);
+    return true;
+}
+
+CalibrationStandard standard_from_trace(const std::string& name, const std::string& measuredAt,
+                                        const Trace& trace) {
+    CalibrationStandard standard;
+    standard.name = name;
+    standard.measuredAt = measuredAt;
+    standard.db = trace.s21Db;
+    standard.degrees = trace.s21Deg;
+    return standard;
+}
+
+void divide_by_thru(const CalibrationStandard& thru, std::size_t index, double* db, double* degrees) {
+    *db -= thru.db[index];
+    *degrees = wrap_degrees(*degrees - thru.degrees[index]);
+}
+
+bool apply_thru(const Calibration& calibration, Trace* trace, std::string* why) {
+    const CalibrationStandard* thru = find_standard(calibration, "thru");
+    if (thru == nullptr) {
+        *why = "the calibration holds no thru";
+        return false;
+    }
+    if (thru->db.size() != trace->s21Db.size()) {
+        *why = "the calibration has " + std::to_string(thru->db.size()) + " points and the sweep " +
+               std::to_string(trace->s21Db.size());
+        return false;
+    }
+    for (std::size_t i = 0; i < trace->s21Db.size(); ++i) divide_by_thru(*thru, i, &trace->s21Db[i], &trace->s21Deg[i]);
+    trace->calibrated = true;
+    return true;
+}
+
+}  // namespace measure

@@ -1,0 +1,154 @@
+// A measured sweep: one whole measurement, from its settings to its files.
+//
+// It is made from the layer's own settings (the plan, how each point is
+// measured, the detector model and the signal path) and, optionally, a
+// calibration. run() measures it on an open instrument; each point is
+// converted, calibrated and appended as soon as it is whole, and then
+// handed to the caller. What it holds afterwards is everything the front
+// ends show and write: the trace (S21, or S11 and its readouts), group
+// delay, markers, whether and how it is calibrated, whether it is complete
+// (and if not, where and why it stopped), and the texts of its files.
+//
+// Group delay is kept point by point: a point's delay needs the point after
+// it, so the CSV row of point i is whole once point i + 1 is measured or
+// the sweep has ended.
+//
+// Every file rule lives here: a Touchstone file needs a whole sweep, rising
+// frequencies and a name that fits the path (.s2p for transmission, .s1p
+// for reflection); a standard needs a whole, uncalibrated sweep and a name
+// the path measures ("thru"; "open", "short", "load"); markers are read
+// off whole sweeps only.
+#ifndef OSTREL_MEASURE_MEASURED_SWEEP_H
+#define OSTREL_MEASURE_MEASURED_SWEEP_H
+
+#include <csignal>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "measure/calibration/calibration.h"
+#include "measure/calibration/one_port_calibration.h"
+#include "measure/formats/touchstone.h"
+#include "measure/loop/measuring_loop.h"
+#include "measure/plans/frequency_plan.h"
+#include "measure/readouts/markers.h"
+#include "measure/readouts/reflection_markers.h"
+#include "measure/traces/detector_model.h"
+#include "measure/traces/trace.h"
+
+namespace measure {
+
+// Everything a sweep is measured and converted with.
+struct SweepSettings {
+    FrequencyPlan plan;
+    LoopSettings loop;
+    DetectorModel detector;
+    bool reflection = false;  // S11 through the bridge instead of S21
+};
+
+// What a calibration must share with a sweep of these settings.
+CalibrationSettings calibration_settings_of(const SweepSettings& settings);
+
+// The Touchstone file a sweep on this path is written to: ".s1p" for
+// reflection, ".s2p" for transmission.
+const char* touchstone_extension(bool reflection);
+
+// Empty when `fileName` fits the path; otherwise why not.
+std::string touchstone_name_problem(bool reflection, const std::string& fileName);
+
+class MeasuredSweep {
+public:
+    MeasuredSweep() = default;
+    explicit MeasuredSweep(const SweepSettings& settings);
+
+    // Corrects the sweeps run from now on with `calibration`: its thru for
+    // transmission, the error terms of its open, short and load for
+    // reflection. False, with *why, when it was made with other settings
+    // (the first difference named) or lacks what the path needs; the sweep
+    // is then as it was.
+    bool apply_calibration(const Calibration& calibration, std::string* why);
+
+    // Sets the instrument up and measures every point of the plan, after
+    // dropping what an earlier run measured. `onPoint` (may be empty) is
+    // handed each point once it is in the trace; false from it stops the
+    // sweep. `stopRequest` (may be null) is looked at before every point
+    // and reading. True when every point was measured.
+    bool run(VNADeviceHelper* instrument, const PointSink& onPoint,
+             const volatile std::sig_atomic_t* stopRequest);
+
+    const SweepSettings& settings() const { return settings_; }
+    bool reflection() const { return settings_.reflection; }
+    const Trace& trace() const { return trace_; }
+    const std::vector<PointResult>& points() const { return points_; }
+    // A reflection sweep's S11 at each measured point, corrected when
+    // calibrated; empty for a transmission sweep.
+    const std::vector<Complex>& s11() const { return s11_; }
+
+    bool calibrated() const;
+    // "uncalibrated", or which standards of which date correct it.
+    std::string calibration_state() const;
+
+    std::size_t planned_count() const { return settings_.plan.tuningWords.size(); }
+    std::size_t measured_count() const { return points_.size(); }
+    bool complete() const { return ran_ && failure_.reason == StopReason::None; }
+    // Where and why the last run stopped (reason None when it did not).
+    const Failure& failure() const { return failure_; }
+    // Empty when complete; otherwise e.g. "12 of 101 points were measured
+    // (the sweep was stopped)".
+    std::string incomplete_reason() const;
+
+    // The CSV: its header, the row of measured point `index`, and all of it.
+    std::string csv_header() const;
+    std::string csv_row(std::size_t index) const;
+    std::string csv_text() const;
+
+    // Comment lines for a file's head, and the plot's title.
+    std::vector<std::string> description(const std::string& date) const;
+    std::string title(const std::string& date) const;
+
+    // The Touchstone file's text. `fileName` (may be empty: not checked) is
+    // the name it will be written under. False, with *why, for a name that
+    // does not fit the path, frequencies that do not rise, or a sweep that
+    // is not complete.
+    bool touchstone_text(const std::string& fileName, TouchstoneFormat format,
+                         const std::string& date, std::string* text, std::string* why) const;
+
+    // The markers of a complete sweep: of |S21| for transmission, of S11
+    // for reflection (only the one of the path is filled).
+    Markers markers() const;
+    ReflectionMarkers reflection_markers() const;
+    // The markers as text. False, with *why, when the sweep is not complete.
+    bool markers_text(std::string* text, std::string* why) const;
+
+    // The calibration file after storing this sweep as the standard `name`:
+    // `existing` (the file's text; empty for a new file) with it stored.
+    // False, with *why, for a name this path does not measure, a sweep that
+    // is not complete or is calibrated, or a file that is not a
+    // calibration or was made with other settings.
+    bool calibration_text(const std::string& name, const std::string& existing,
+                          const std::string& date, std::string* text, std::string* why) const;
+
+    // How many measured points lack a whole value (a converter out of its
+    // range, or not read).
+    std::size_t points_without_value() const;
+
+private:
+    void add(const PointResult& point);
+
+    SweepSettings settings_;
+    bool hasThru_ = false;
+    CalibrationStandard thru_;
+    bool hasTerms_ = false;
+    std::vector<OnePortErrorTerms> terms_;
+    Calibration reflectionCalibration_;  // what the terms came from
+    bool ran_ = false;
+    Trace trace_;
+    std::vector<PointResult> points_;
+    std::vector<Complex> s11_;
+    Failure failure_;
+};
+
+}  // namespace measure
+
+#endif

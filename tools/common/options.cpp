@@ -1,0 +1,396 @@
+#include "options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "files.h"
+#include "measure/defaults.h"
+#include "measure/formats/file_numbers.h"
+#include "measure/numbers/number_text.h"
+#include "measure/plans/frequency_text.h"
+#include "ostrel.h"
+#include "program.h"
+
+namespace common {
+namespace {
+
+constexpr const char* kDescription =
+    "Sweeps the instrument's first DDS from --start to --stop (or over --frequencies)\n"
+    "and reads the magnitude (first ADC) and phase (second ADC) detectors at every\n"
+    "point: |S21| in dB and its phase in degrees, with the attenuator taken back off,\n"
+    "calibrated with --calibration. Writes CSV to stdout (or to --output), one row a\n"
+    "point; a progress bar goes to stderr when it is a terminal that the rows do not\n"
+    "go to.";
+
+constexpr const char* kFooter =
+    "Numbers: 200, 1.5k, 10M, 100p, 1e7 (suffixes p n u m k M G T); frequencies may\n"
+    "add Hz (10kHz, 1.5 MHz) and are whole hertz.\n"
+    "CSV columns: frequency_hz (what the synthesisers make of the point's tuning word,\n"
+    "in whole hertz), planned_hz, tuning_word, s21_db, s21_deg, group_delay_ns,\n"
+    "calibrated (1 or 0), then for each ADC read adcN_word (the last raw result word),\n"
+    "adcN_counts, adcN_uv (means over the point's readings within the range),\n"
+    "adcN_range (-1 below, 0 within, +1 above the range; the first reading out of\n"
+    "range), then dds_us, start_us, done_us: microsecond clock readings when the\n"
+    "synthesisers were loaded, when the first conversion was started, and after the\n"
+    "last reading. A value that could not be measured is nan. A row is written when\n"
+    "the next point is measured (its group delay needs it).\n"
+    "Calibration: --standard thru --calibration FILE measures the thru (the cables\n"
+    "joined without the device) into FILE; --calibration FILE then divides every sweep\n"
+    "of the same plan and settings by it.\n"
+    "Reflection: --reflection measures S11 through a bridge; the CSV then has s11_db,\n"
+    "s11_deg, return_loss_db, vswr, z_re_ohm, z_im_ohm (inf where infinite) in place of\n"
+    "s21_db, s21_deg and group_delay_ns, --touchstone writes FILE.s1p, --markers give the\n"
+    "least |S11| and the span where the VSWR stays below 2, and the plot has a Smith\n"
+    "chart. --standard open, short and load (each a reflection sweep) measure the\n"
+    "standards into --calibration FILE, which may hold a thru too; --reflection\n"
+    "--calibration FILE then corrects the sweep with all three.\n"
+    "With --output FILE the rows go to FILE.partial, renamed to FILE once the sweep is\n"
+    "whole; a sweep that stops or is interrupted leaves FILE as it was and its rows\n"
+    "in FILE.partial. The plot is likewise drawn beside its file and renamed.\n"
+    "A point whose send, read or wait fails is measured again from the start, up to\n"
+    "--retries more times. A --timeout shorter than the settle delay plus the\n"
+    "conversion time of the speed code (the simulated instrument's table) is warned\n"
+    "about, and the sweep goes on.\n"
+    "Exit codes: 0 done, 2 bad input, 3 no instrument, 4 the sweep stopped\n"
+    "(a device error or a time-out after the retries; the rows before it are written),\n"
+    "5 no plot (gnuplot missing or failing, or the plot's folder not writable),\n"
+    "6 the CSV could not be written (full disk, closed or broken pipe),\n"
+    "130 interrupted by SIGINT, 143 by SIGTERM (the whole rows before it are written).";
+
+// A reflection standard makes the sweep a reflection sweep; a reflection
+// sweep needs both detectors and writes a one-port Touchstone file, a
+// transmission sweep a two-port one. -1 to go on, else the exit code.
+int check_reflection(Options* options) {
+    const std::string& standard = options->standard;
+    bool& reflection = options->settings.reflection;
+    if (!standard.empty() && standard != "thru") reflection = true;
+    if (reflection && standard == "thru") {
+        say("--standard thru is a transmission standard: leave out --reflection");
+        return kExitBadInput;
+    }
+    if (reflection && options->settings.loop.selector != OSTREL_ADC_BOTH) {
+        say("a reflection sweep reads magnitude and phase: --adc both");
+        return kExitBadInput;
+    }
+    const std::string& touchstone = options->touchstonePath;
+    if (!touchstone.empty()) {
+        const std::string problem = measure::touchstone_name_problem(reflection, touchstone);
+        if (!problem.empty()) {
+            say("--touchstone: " + problem);
+            return kExitBadInput;
+        }
+    }
+    return -1;
+}
+
+bool frequency_option(const std::string& name, const std::string& text, std::uint32_t* hertz) {
+    std::string why;
+    if (measure::parse_frequency(text, hertz, &why)) return true;
+    say(name + ": '" + text + "' " + why);
+    return false;
+}
+
+template <typename Number>
+bool whole_option(const std::string& name, const std::string& text, std::uint64_t minimum,
+                  std::uint64_t maximum, Number* out) {
+    std::string why;
+    std::uint64_t value = 0;
+    if (!measure::parse_whole(text, maximum, &value, &why) || value < minimum) {
+        say(name + ": '" + text + "' " + (why.empty() ? "is out of range" : why) +
+            "; allowed: whole numbers " + std::to_string(minimum) + " to " + std::to_string(maximum));
+        return false;
+    }
+    *out = static_cast<Number>(value);
+    return true;
+}
+
+// A number of the detector model; a slope must not be 0 (the model
+// divides by it).
+bool real_option(const std::string& name, const std::string& text, bool slope, double* out) {
+    std::string why;
+    double value = 0.0;
+    if (!measure::parse_real(text, &value, &why)) {
+        say(name + ": '" + text + "' " + why);
+        return false;
+    }
+    if (slope && value == 0.0) {
+        say(name + ": a detector scale must not be 0");
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
+int bad(const std::string& message) {
+    say(message);
+    return kExitBadInput;
+}
+
+// Reads a frequency list file into the plan.
+int list_plan(const std::string& path, std::uint32_t referenceClockHz, Options* options) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return bad("--frequencies: cannot read " + path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::vector<std::uint32_t> planned;
+    std::string why;
+    if (!measure::parse_frequency_list(text.str(), referenceClockHz, &planned, &why)) {
+        return bad("--frequencies " + path + ": " + why);
+    }
+    if (planned.size() > 1000000) return bad("--frequencies " + path + ": more than 1000000 frequencies");
+    if (!measure::make_list_plan(planned, referenceClockHz, &options->settings.plan, &why)) {
+        return bad("--frequencies " + path + ": " + why);
+    }
+    return -1;
+}
+
+// A file's name as a path from the root, without "." and ".." steps, so
+// that "x.csv" and "./x.csv" are seen to be the same file.
+std::filesystem::path whole_path(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(name, error);
+    return (error ? std::filesystem::path(name) : path).lexically_normal();
+}
+
+// Two of the files the tool reads or writes under one name: the later
+// write would take the place of the earlier file (or of the calibration
+// or frequency list it read). Empty when each has a name of its own.
+std::string same_file(const Options& options) {
+    const std::pair<const char*, const std::string*> files[] = {
+        {"--output", &options.outputPath},         {"--plot", &options.plotPath},
+        {"--touchstone", &options.touchstonePath}, {"--markers-file", &options.markersPath},
+        {"--calibration", &options.calibrationPath}, {"--frequencies", &options.frequenciesPath}};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        if (files[i].second->empty()) continue;
+        for (std::size_t j = i + 1; j < std::size(files); ++j) {
+            if (!files[j].second->empty() && whole_path(*files[i].second) == whole_path(*files[j].second)) {
+                return std::string(files[i].first) + " and " + files[j].first + " name the same file";
+            }
+        }
+    }
+    return "";
+}
+
+bool given_empty(const CLI::App& app, const char* name, const std::string& value) {
+    return app.count(name) > 0 && value.empty();
+}
+
+void print_version() {
+    const std::int32_t library = OstrelVersion();
+    std::printf("%s %s\nOstrel library %d.%02d (OstrelVersion %d)\n", program_name(),
+                OSTREL_TOOLS_VERSION, library / 100, library % 100, library);
+}
+
+// A default as the options show it and read it.
+std::string shown(std::uint32_t value) { return std::to_string(value); }
+std::string shown(int value) { return std::to_string(value); }
+std::string shown(double value) { return measure::exact_number(value); }
+
+}  // namespace
+
+std::uint32_t lowest_planned_hz(const measure::FrequencyPlan& plan) {
+    std::uint32_t lowest = plan.plannedHz.empty() ? 0 : plan.plannedHz.front();
+    for (const std::uint32_t hertz : plan.plannedHz) lowest = hertz < lowest ? hertz : lowest;
+    return lowest;
+}
+
+std::uint32_t highest_planned_hz(const measure::FrequencyPlan& plan) {
+    std::uint32_t highest = 0;
+    for (const std::uint32_t hertz : plan.plannedHz) highest = hertz > highest ? hertz : highest;
+    return highest;
+}
+
+int parse_command_line(int argc, char** argv, Options* options) {
+    CLI::App app(kDescription, program_name());
+    app.footer(kFooter);
+    // An option given twice takes its last value, so that a script's
+    // defaults can be overridden by the arguments after them.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    std::string start = shown(measure::kDefaultStartHz), stop = shown(measure::kDefaultStopHz),
+                clock = shown(measure::kDefaultReferenceClockHz), points = shown(measure::kDefaultPoints),
+                speed = shown(measure::kDefaultSpeedCode),
+                settle = shown(measure::kDefaultSettleMicroseconds), atten = "0",
+                averages = shown(measure::kDefaultAverages),
+                timeout = shown(measure::kDefaultTimeoutMilliseconds),
+                retries = shown(measure::kDefaultRetries),
+                magnitudeScale = shown(measure::kDefaultMagnitudeMicrovoltsPerDb),
+                phaseScale = shown(measure::kDefaultPhaseMicrovoltsPerDegree),
+                magnitudeIntercept = shown(measure::kDefaultMagnitudeMicrovoltsAt0Db),
+                phaseIntercept = shown(measure::kDefaultPhaseMicrovoltsAt0Degrees),
+                attenuationStep = shown(measure::kDefaultAttenuationStepDb);
+    std::string adc = "both", spacing = "lin", touchstoneFormat = "db";
+    bool version = false;
+    app.add_option("--start", start, "first frequency")->type_name("FREQ")->capture_default_str();
+    CLI::Option* stopOption =
+        app.add_option("--stop", stop, "last frequency")->type_name("FREQ")->capture_default_str();
+    app.add_option("--points", points, "number of points, 1 to 1000000")->type_name("N")
+        ->capture_default_str();
+    app.add_option("--refclk", clock, "the synthesisers' reference clock")->type_name("FREQ")
+        ->capture_default_str();
+    app.add_option("--speed", speed, "ADC speed code, 0 to 31")->type_name("CODE")->capture_default_str();
+    app.add_option("--settle", settle,
+                   "settle delay before each conversion, microseconds, 0 to 255999 (10 us steps "
+                   "up to 1000, whole ms above)")
+        ->type_name("US")->capture_default_str();
+    app.add_option("--adc", adc, "which ADCs to read: first (magnitude), second (phase), both")
+        ->capture_default_str()->check(CLI::IsMember({"first", "second", "both"}));
+    app.add_option("--atten", atten, "attenuation code, 0 to 7")->type_name("CODE")->capture_default_str();
+    app.add_option("--averages", averages, "readings averaged at each point, 1 to 100000")
+        ->type_name("N")->capture_default_str();
+    app.add_option("--timeout", timeout, "longest wait for one reading, ms, 1 to 4000000")
+        ->type_name("MS")->capture_default_str();
+    app.add_option("--retries", retries,
+                   "further attempts at a point whose send, read or wait failed, 0 to 100")
+        ->type_name("N")->capture_default_str();
+    app.add_flag("--allow-repeats", options->allowRepeats,
+                 "measure points that round to the same tuning word (refused otherwise)");
+    app.add_option("--output", options->outputPath,
+                   "write the CSV to FILE (through FILE.partial) instead of stdout")
+        ->type_name("FILE");
+    CLI::Option* plotOption =
+        app.add_option("--plot", options->plotPath,
+                       "draw magnitude and phase with gnuplot into FILE.png, .svg or .pdf")
+            ->type_name("FILE");
+    app.add_option("--spacing", spacing, "lin (even steps) or log (a constant ratio) from start to stop")
+        ->capture_default_str()->check(CLI::IsMember({"lin", "log"}));
+    app.add_option("--frequencies", options->frequenciesPath,
+                   "the points from FILE instead: one frequency a line, # comments")
+        ->type_name("FILE");
+    app.add_flag("--log-axis", options->logAxis,
+                 "plot against a logarithmic frequency axis (log sweeps always are)");
+    app.add_option("--mag-scale", magnitudeScale, "magnitude detector, microvolts per dB")
+        ->type_name("UV")->capture_default_str();
+    app.add_option("--mag-intercept", magnitudeIntercept, "magnitude detector's output at 0 dB, microvolts")
+        ->type_name("UV")->capture_default_str();
+    app.add_option("--phase-scale", phaseScale, "phase detector, microvolts per degree")
+        ->type_name("UV")->capture_default_str();
+    app.add_option("--phase-intercept", phaseIntercept,
+                   "phase detector's output at 0 degrees, microvolts")
+        ->type_name("UV")->capture_default_str();
+    app.add_option("--atten-step-db", attenuationStep,
+                   "dB each attenuation code step takes off, put back onto |S21|")
+        ->type_name("DB")->capture_default_str();
+    app.add_flag("--reflection", options->settings.reflection,
+                 "measure reflection (S11) through a bridge; --calibration applies its open, short "
+                 "and load");
+    app.add_option("--standard", options->standard,
+                   "measure this calibration standard into --calibration FILE (open, short and load "
+                   "are reflection sweeps)")
+        ->check(CLI::IsMember({"thru", "open", "short", "load"}));
+    app.add_option("--calibration", options->calibrationPath,
+                   "apply the thru in FILE (with --standard: store the standard in FILE)")
+        ->type_name("FILE");
+    app.add_option("--touchstone", options->touchstonePath, "write S21 to a Touchstone file")
+        ->type_name("FILE.s2p");
+    app.add_option("--touchstone-format", touchstoneFormat,
+                   "the Touchstone file's numbers: db (dB, degrees), ma (magnitude, degrees), ri")
+        ->capture_default_str()->check(CLI::IsMember({"db", "ma", "ri"}));
+    app.add_flag("--markers", options->markers,
+                 "print the peak, -3 dB points, bandwidth, centre, loaded Q and minimum to stderr");
+    app.add_option("--markers-file", options->markersPath, "write the markers to FILE instead")
+        ->type_name("FILE");
+    app.add_flag("--version", version, "print the tool's and the library's versions");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        return code == 0 ? kExitDone : kExitBadInput;
+    }
+    if (version) {
+        print_version();
+        return kExitDone;
+    }
+
+    measure::LoopSettings& loop = options->settings.loop;
+    measure::DetectorModel& detector = options->settings.detector;
+    std::uint32_t startHz = 0, stopHz = 0, referenceClockHz = 0, pointCount = 0;
+    if (!frequency_option("--start", start, &startHz) ||
+        !frequency_option("--stop", stop, &stopHz) ||
+        !frequency_option("--refclk", clock, &referenceClockHz) ||
+        !whole_option("--points", points, 1, 1000000, &pointCount) ||
+        !whole_option("--speed", speed, 0, 31, &loop.speedCode) ||
+        !whole_option("--settle", settle, 0, 255999, &loop.settleMicroseconds) ||
+        !whole_option("--atten", atten, 0, 7, &loop.attenuation) ||
+        !whole_option("--averages", averages, 1, 100000, &loop.averages) ||
+        !whole_option("--timeout", timeout, 1, 4000000, &loop.timeoutMilliseconds) ||
+        !whole_option("--retries", retries, 0, 100, &loop.retries) ||
+        !real_option("--mag-scale", magnitudeScale, true, &detector.magnitudeMicrovoltsPerDb) ||
+        !real_option("--phase-scale", phaseScale, true, &detector.phaseMicrovoltsPerDegree) ||
+        !real_option("--mag-intercept", magnitudeIntercept, false, &detector.magnitudeMicrovoltsAt0Db) ||
+        !real_option("--phase-intercept", phaseIntercept, false, &detector.phaseMicrovoltsAt0Degrees) ||
+        !real_option("--atten-step-db", attenuationStep, false, &detector.attenuationStepDb)) {
+        return kExitBadInput;
+    }
+    const std::map<std::string, int> selectors = {
+        {"first", OSTREL_ADC_FIRST}, {"second", OSTREL_ADC_SECOND}, {"both", OSTREL_ADC_BOTH}};
+    loop.selector = selectors.at(adc);
+    if (referenceClockHz == 0) return bad("the reference clock must not be 0");
+    if (options->frequenciesPath.empty() && stopHz < startHz) {
+        std::string message = "the stop frequency (" + measure::format_frequency(stopHz) +
+                              ") lies below the start (" + measure::format_frequency(startHz) + ")";
+        if (stopOption->count() == 0) {
+            message += "; without --stop the stop is " + measure::format_frequency(measure::kDefaultStopHz) +
+                       ", so give --stop as well";
+        }
+        return bad(message);
+    }
+    if (options->frequenciesPath.empty() && stopHz >= referenceClockHz / 2) {
+        return bad("a synthesiser reaches only frequencies below half its reference clock (" +
+                   measure::format_frequency(referenceClockHz / 2) + ")");
+    }
+    if (plotOption->count() > 0 && options->plotPath.empty()) {
+        return bad("--plot: the file name is empty");
+    }
+    for (const auto& [name, value] :
+         {std::pair<const char*, const std::string*>{"--output", &options->outputPath},
+          {"--frequencies", &options->frequenciesPath}, {"--calibration", &options->calibrationPath},
+          {"--touchstone", &options->touchstonePath}, {"--markers-file", &options->markersPath}}) {
+        if (given_empty(app, name, *value)) return bad(std::string(name) + ": the file name is empty");
+    }
+
+    measure::Spacing swept = measure::Spacing::Linear;
+    measure::spacing_from_name(spacing, &swept);
+    measure::touchstone_format_from_name(touchstoneFormat, &options->touchstoneFormat);
+    measure::FrequencyPlan& plan = options->settings.plan;
+    if (!options->frequenciesPath.empty()) {
+        for (const char* given : {"--start", "--stop", "--points", "--spacing"}) {
+            if (app.count(given) > 0) {
+                return bad(std::string("--frequencies gives the points: leave out ") + given);
+            }
+        }
+        const int listed = list_plan(options->frequenciesPath, referenceClockHz, options);
+        if (listed >= 0) return listed;
+    } else {
+        std::string why;
+        if (!measure::make_swept_plan(swept, startHz, stopHz, pointCount, referenceClockHz, &plan, &why)) {
+            return bad(why);
+        }
+    }
+    const bool logAxis = options->logAxis || plan.spacing == measure::Spacing::Logarithmic;
+    if (logAxis && !options->plotPath.empty() && lowest_planned_hz(plan) == 0) {
+        return bad("a logarithmic frequency axis needs frequencies above 0");
+    }
+    if (!options->standard.empty() && options->calibrationPath.empty()) {
+        return bad("--standard " + options->standard + " needs --calibration FILE to store it in");
+    }
+    const int reflection = check_reflection(options);
+    if (reflection >= 0) return reflection;
+    if (!options->touchstonePath.empty() && loop.selector != OSTREL_ADC_BOTH) {
+        return bad("--touchstone needs magnitude and phase: --adc both");
+    }
+    if (!options->markersPath.empty()) options->markers = true;
+    if (options->markers && !measures_magnitude(*options)) {
+        return bad("--markers read the magnitude: --adc first or both");
+    }
+    const std::string shared = same_file(*options);
+    if (!shared.empty()) return bad(shared);
+    return -1;
+}
+
+}  // namespace common
