@@ -50,6 +50,9 @@ def test_a_transmission_standard_is_not_a_reflection_one(reflection_path, tmp_pa
     reflection_path(DUT="open")
     with pytest.raises(ostrel.LayerError, match="open, short or load"):
         sweep(**BAND).save_calibration(tmp_path / "x.cal", standard="thru")
+    with pytest.raises(ostrel.LayerError, match="a reflection sweep writes a one-port file, named .s1p"):
+        sweep(**BAND).to_touchstone(tmp_path / "x.s2p")
+    assert not (tmp_path / "x.s2p").exists()
     reflection_path(DUT="short")
     sweep(**BAND).save_calibration(tmp_path / "x.cal", standard="short")
     with pytest.raises(ostrel.LayerError, match="the open"):

@@ -121,6 +121,33 @@ def test_an_interrupted_sweep_keeps_its_points_and_the_instrument(vna, interrupt
     np.testing.assert_array_equal(vna.sweep(5e6, 15e6, 41).s21_db, full.s21_db)
 
 
+def test_the_layer_refuses_the_files_a_sweep_cannot_have(vna, tmp_path):
+    whole = vna.sweep(5e6, 15e6, 11)
+    with pytest.raises(ostrel.LayerError, match=r"a \.s1p file holds a one-port \(reflection\) sweep") as raised:
+        whole.to_touchstone(tmp_path / "filter.s1p")
+    assert isinstance(raised.value, ostrel.OstrelError)
+    assert raised.value.call == "ostrel_measure_touchstone_text"
+    with pytest.raises(ostrel.LayerError, match="'bogus' is not a standard of this sweep"):
+        whole.save_calibration(tmp_path / "bogus.cal", "bogus")
+    # An interrupted sweep exports what the sweep tool exports of one: its rows.
+    with pytest.raises(ostrel.SweepInterrupted) as interrupted:
+        vna.sweep(5e6, 15e6, 11, progress=interrupt_by_exception(at=4))
+    partial = interrupted.value.result
+    for export in (lambda: partial.to_touchstone(tmp_path / "partial.s2p"), partial.markers,
+                   lambda: partial.save_calibration(tmp_path / "partial.cal")):
+        with pytest.raises(ostrel.LayerError, match="4 of 11 points were measured"):
+            export()
+    partial.to_csv(tmp_path / "partial.csv")
+    assert len((tmp_path / "partial.csv").read_text().splitlines()) == 1 + 4
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["partial.csv"]
+
+
+def test_points_on_one_tuning_word_are_measured_only_when_allowed(vna):
+    with pytest.raises(ostrel.LayerError, match="round to the same tuning word"):
+        vna.sweep(1000, 1001, 100)
+    assert len(vna.sweep(1000, 1001, 100, allow_repeats=True)) == 100
+
+
 def test_an_exception_from_progress_stops_the_sweep(vna):
     def progress(done, _total):
         if done == 3:
