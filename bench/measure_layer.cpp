@@ -9,8 +9,8 @@
 // and all of them together; times are per point.
 //
 // The instrument's own time for a point is the settle delay plus the
-// conversion time of the speed code (device_library/conversion_time.h, the simulator's
-// model of the converters' rates). Target: the layer's work per point
+// conversion time of the speed code (device_library/conversion_time.h, the
+// instrument's rates, which the simulator models). Target: the layer's work per point
 // (conversion, calibration, group delay, markers, Touchstone row) below
 // 0.1 % of it, shown at the fastest speed code with no settle delay (the
 // instrument's shortest point) and with the sweep tool's defaults, alone and
