@@ -35,6 +35,19 @@ bool is_touchstone_extension(const std::string& extension) {
 
 }  // namespace
 
+std::string sweep_settings_problem(const SweepSettings& settings) {
+    const int selector = settings.loop.selector;
+    if (settings.plan.tuningWords.empty()) return "the plan has no points";
+    if (selector != OSTREL_ADC_FIRST && selector != OSTREL_ADC_SECOND && selector != OSTREL_ADC_BOTH) {
+        return "the ADC selector must be the first converter (0), the second (2) or both (3)";
+    }
+    if (settings.loop.averages < 1) return "averages must be at least 1";
+    if (settings.reflection && selector != OSTREL_ADC_BOTH) {
+        return "a reflection sweep reads magnitude and phase: both converters";
+    }
+    return check_detector_model(settings.detector);
+}
+
 CalibrationSettings calibration_settings_of(const SweepSettings& settings) {
     CalibrationSettings made;
     made.plan = settings.plan;
@@ -57,6 +70,18 @@ std::string touchstone_name_problem(bool reflection, const std::string& fileName
                "; a transmission sweep's S21 goes into a .s2p file";
     }
     return "";
+}
+
+std::string touchstone_settings_problem(const SweepSettings& settings, const std::string& fileName) {
+    if (!fileName.empty()) {
+        const std::string problem = touchstone_name_problem(settings.reflection, fileName);
+        if (!problem.empty()) return problem;
+    }
+    if (settings.loop.selector != OSTREL_ADC_BOTH) {
+        return "a Touchstone file needs magnitude and phase: both converters";
+    }
+    // The frequencies the file would list: what the words make.
+    return touchstone_order_problem(settings.plan.frequencyHz);
 }
 
 MeasuredSweep::MeasuredSweep(const SweepSettings& settings) : settings_(settings) {}
@@ -168,16 +193,12 @@ std::string MeasuredSweep::title(const std::string& date) const {
 bool MeasuredSweep::touchstone_text(const std::string& fileName, TouchstoneFormat format,
                                     const std::string& date, std::string* text,
                                     std::string* why) const {
-    if (!fileName.empty()) {
-        *why = touchstone_name_problem(settings_.reflection, fileName);
-        if (!why->empty()) return false;
-    }
+    *why = touchstone_settings_problem(settings_, fileName);
+    if (!why->empty()) return false;
     if (!complete()) {
         *why = "a Touchstone file holds a whole sweep, and " + incomplete_reason();
         return false;
     }
-    *why = touchstone_order_problem(trace_.frequencyHz);
-    if (!why->empty()) return false;
     *text = settings_.reflection
                 ? touchstone_s1p_text(trace_, s11_, format, description(date))
                 : measure::touchstone_text(trace_, format, description(date));

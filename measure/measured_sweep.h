@@ -47,6 +47,12 @@ struct SweepSettings {
     bool reflection = false;  // S11 through the bridge instead of S21
 };
 
+// Empty when a sweep can be measured with these settings; otherwise why
+// not: no points, an ADC selector other than first, second or both, no
+// readings a point, a detector model that cannot be used, a reflection
+// sweep that does not read both converters.
+std::string sweep_settings_problem(const SweepSettings& settings);
+
 // What a calibration must share with a sweep of these settings.
 CalibrationSettings calibration_settings_of(const SweepSettings& settings);
 
@@ -56,6 +62,12 @@ const char* touchstone_extension(bool reflection);
 
 // Empty when `fileName` fits the path; otherwise why not.
 std::string touchstone_name_problem(bool reflection, const std::string& fileName);
+
+// Empty when a sweep of these settings can have a Touchstone file under
+// `fileName` (empty: not checked); otherwise why not, known before
+// measuring: a name that does not fit the path, a converter not read (the
+// file needs magnitude and phase), frequencies that do not rise.
+std::string touchstone_settings_problem(const SweepSettings& settings, const std::string& fileName);
 
 class MeasuredSweep {
 public:

@@ -122,19 +122,6 @@ OstrelMeasureSweep* ostrel_measure_create(const OstrelMeasureSettings* settings,
                                           const uint32_t* list, uint32_t listCount, char* why,
                                           size_t whySize) {
     try {
-        if (settings->selector != OSTREL_ADC_FIRST && settings->selector != OSTREL_ADC_SECOND &&
-            settings->selector != OSTREL_ADC_BOTH) {
-            refuse(why, whySize, "the ADC selector must be 0, 2 or 3");
-            return nullptr;
-        }
-        if (settings->reflection != 0 && settings->selector != OSTREL_ADC_BOTH) {
-            refuse(why, whySize, "a reflection sweep reads magnitude and phase: selector both");
-            return nullptr;
-        }
-        if (settings->averages < 1) {
-            refuse(why, whySize, "averages must be at least 1");
-            return nullptr;
-        }
         measure::SweepSettings made;
         made.loop.speedCode = settings->speedCode;
         made.loop.settleMicroseconds = settings->settleMicroseconds;
@@ -146,20 +133,21 @@ OstrelMeasureSweep* ostrel_measure_create(const OstrelMeasureSettings* settings,
         made.reflection = settings->reflection != 0;
         made.detector = model_of(settings);
 
-        std::string reason = measure::check_detector_model(made.detector);
+        std::string reason;
         bool planned = false;
-        if (reason.empty()) {
-            if (spacing == OSTREL_MEASURE_SPACING_LIST) {
-                const std::vector<uint32_t> hertz(list, list + listCount);
-                planned = measure::make_list_plan(hertz, settings->referenceClockHz, &made.plan, &reason);
-            } else if (spacing == OSTREL_MEASURE_SPACING_LIN || spacing == OSTREL_MEASURE_SPACING_LOG) {
-                planned = measure::make_swept_plan(
-                    spacing == OSTREL_MEASURE_SPACING_LOG ? measure::Spacing::Logarithmic
-                                                          : measure::Spacing::Linear,
-                    startHz, stopHz, points, settings->referenceClockHz, &made.plan, &reason);
-            } else {
-                reason = "the spacing must be lin, log or a list";
-            }
+        if (spacing == OSTREL_MEASURE_SPACING_LIST) {
+            const std::vector<uint32_t> hertz(list, list + listCount);
+            planned = measure::make_list_plan(hertz, settings->referenceClockHz, &made.plan, &reason);
+        } else if (spacing == OSTREL_MEASURE_SPACING_LIN || spacing == OSTREL_MEASURE_SPACING_LOG) {
+            planned = measure::make_swept_plan(
+                spacing == OSTREL_MEASURE_SPACING_LOG ? measure::Spacing::Logarithmic : measure::Spacing::Linear,
+                startHz, stopHz, points, settings->referenceClockHz, &made.plan, &reason);
+        } else {
+            reason = "the spacing must be lin, log or a list";
+        }
+        if (planned) {
+            reason = measure::sweep_settings_problem(made);
+            planned = reason.empty();
         }
         if (planned && settings->allowRepeats == 0) {
             reason = measure::repeated_word_problem(made.plan);

@@ -28,7 +28,9 @@ TEST(LiveProgram, ExitsWithTheSweepToolsCodesAndMessages) {
     } cases[] = {
         {{"--port", "0"}, {{"OSTREL_SIM_CONNECTED", "0"}}, 3,
          "ostrel-live: no instrument: OstrelOpen reported error code 103"},
-        {{"--port", "0", "--stop", "nothing"}, {}, 2, "--stop: 'nothing' is not a frequency"},
+        // The parts shared with the sweep tool speak as ostrel-live.
+        {{"--port", "0", "--stop", "nothing"}, {}, 2, "ostrel-live: --stop: 'nothing' is not a frequency"},
+        {{"--port", "0", "--calibration", "/nowhere.cal"}, {}, 2, "ostrel-live: --calibration /nowhere.cal: cannot read"},
         {{"--port", "70000"}, {}, 2, "--port"},
         {{"--port", "0", "--points", "10002"}, {}, 2, "at most 10001 points"},
         {{"--port", "0", "--plot", "x.png"}, {}, 2, "the live view draws in the page"},
@@ -41,6 +43,7 @@ TEST(LiveProgram, ExitsWithTheSweepToolsCodesAndMessages) {
         const auto result = tool_test::run_program(kTool, c.arguments, c.simulator);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.message << "\n" << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("ostrel-sweep:"), std::string::npos) << result.err;
     }
 }
 

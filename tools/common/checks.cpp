@@ -41,11 +41,6 @@ int check_before_measuring(const Options& options) {
         const std::string repeat = measure::repeated_word_problem(plan);
         if (!repeat.empty()) return refuse_before_measuring(kExitBadInput, repeat + ", or --allow-repeats");
     }
-    if (!options.touchstonePath.empty()) {
-        // The frequencies a Touchstone file would list: what the words make.
-        const std::string problem = measure::touchstone_order_problem(plan.frequencyHz);
-        if (!problem.empty()) return refuse_before_measuring(kExitBadInput, "--touchstone: " + problem);
-    }
     const measure::LoopSettings& loop = options.settings.loop;
     const std::uint32_t reading = reading_microseconds(loop);
     if (static_cast<std::uint64_t>(loop.timeoutMilliseconds) * 1000 < reading) {

@@ -9,9 +9,8 @@
 
 namespace common {
 
-// The checks both front ends make: the files to be written can be, the
-// plan repeats no tuning word (unless allowed), a Touchstone file's
-// frequencies rise. -1 when every check passed; otherwise the exit code,
+// The checks both front ends make: the files to be written can be, and the
+// plan repeats no tuning word (unless allowed). -1 when every check passed; otherwise the exit code,
 // having said why on stderr. Warns, and goes on, when the time-out is
 // shorter than a reading takes.
 int check_before_measuring(const Options& options);

@@ -63,9 +63,8 @@ constexpr const char* kFooter =
     "6 the CSV could not be written (full disk, closed or broken pipe),\n"
     "130 interrupted by SIGINT, 143 by SIGTERM (the whole rows before it are written).";
 
-// A reflection standard makes the sweep a reflection sweep; a reflection
-// sweep needs both detectors and writes a one-port Touchstone file, a
-// transmission sweep a two-port one. -1 to go on, else the exit code.
+// A reflection standard makes the sweep a reflection sweep, and the thru
+// is no reflection standard. -1 to go on, else the exit code.
 int check_reflection(Options* options) {
     const std::string& standard = options->standard;
     bool& reflection = options->settings.reflection;
@@ -73,18 +72,6 @@ int check_reflection(Options* options) {
     if (reflection && standard == "thru") {
         say("--standard thru is a transmission standard: leave out --reflection");
         return kExitBadInput;
-    }
-    if (reflection && options->settings.loop.selector != OSTREL_ADC_BOTH) {
-        say("a reflection sweep reads magnitude and phase: --adc both");
-        return kExitBadInput;
-    }
-    const std::string& touchstone = options->touchstonePath;
-    if (!touchstone.empty()) {
-        const std::string problem = measure::touchstone_name_problem(reflection, touchstone);
-        if (!problem.empty()) {
-            say("--touchstone: " + problem);
-            return kExitBadInput;
-        }
     }
     return -1;
 }
@@ -381,8 +368,13 @@ int parse_command_line(int argc, char** argv, Options* options) {
     }
     const int reflection = check_reflection(options);
     if (reflection >= 0) return reflection;
-    if (!options->touchstonePath.empty() && loop.selector != OSTREL_ADC_BOTH) {
-        return bad("--touchstone needs magnitude and phase: --adc both");
+    const std::string unusable = measure::sweep_settings_problem(options->settings);
+    if (!unusable.empty()) return bad(unusable + (loop.selector != OSTREL_ADC_BOTH ? " (--adc both)" : ""));
+    if (!options->touchstonePath.empty()) {
+        const std::string problem = measure::touchstone_settings_problem(options->settings, options->touchstonePath);
+        if (!problem.empty()) {
+            return bad("--touchstone: " + problem + (loop.selector != OSTREL_ADC_BOTH ? " (--adc both)" : ""));
+        }
     }
     if (!options->markersPath.empty()) options->markers = true;
     if (options->markers && !measures_magnitude(*options)) {
