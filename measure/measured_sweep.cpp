@@ -6,6 +6,7 @@
 #include "measure/calibration/reflection_calibration.h"
 #include "measure/formats/csv_format.h"
 #include "measure/formats/file_head.h"
+#include "measure/loop/failure_text.h"
 #include "measure/traces/trace_from_loop.h"
 
 namespace measure {
@@ -163,6 +164,17 @@ std::string MeasuredSweep::incomplete_reason() const {
         case StopReason::Caller: return text + " (the sweep was stopped)";
         default: return text;
     }
+}
+
+std::string MeasuredSweep::failure_text() const {
+    if (failure_.reason != StopReason::Device) return "";
+    return describe_failure(failure_, settings_.loop, planned_count());
+}
+
+std::string MeasuredSweep::failure_detail() const {
+    if (failure_.reason != StopReason::Device) return "";
+    return failure_place(failure_, settings_.loop, planned_count()) + " (" +
+           failure_meaning(failure_, settings_.loop) + ")";
 }
 
 std::string MeasuredSweep::csv_header() const {

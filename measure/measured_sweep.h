@@ -109,6 +109,10 @@ public:
     // Empty when complete; otherwise e.g. "12 of 101 points were measured
     // (the sweep was stopped)".
     std::string incomplete_reason() const;
+    // After a failure on the instrument, where the sweep stopped and what
+    // the failed call's result means there (failure_text.h); else empty.
+    std::string failure_text() const;
+    std::string failure_detail() const;  // the same without the call and its result
 
     // The CSV: its header, the row of measured point `index`, and all of it.
     std::string csv_header() const;

@@ -348,6 +348,14 @@ void ostrel_measure_reflection_markers(const OstrelMeasureSweep* sweep,
     }
 }
 
+char* ostrel_measure_failure_text(const OstrelMeasureSweep* sweep) {
+    try {
+        return copy_text(sweep->sweep.failure_detail());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 char* ostrel_measure_csv_text(const OstrelMeasureSweep* sweep) {
     try {
         return copy_text(sweep->sweep.csv_text());

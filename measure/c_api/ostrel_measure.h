@@ -224,6 +224,13 @@ OSTREL_MEASURE_API int32_t ostrel_measure_run(OstrelMeasureSweep* sweep,
                                               const volatile sig_atomic_t* stopRequest,
                                               OstrelMeasureFailure* failure);
 
+/* After OSTREL_MEASURE_FAILED: where the sweep stopped and what the failed
+ * call's result means there, in the sweep tool's words, e.g. "the sweep
+ * stopped at point 4 of 21 (9.85 MHz), reading 1 of 1 (no reading within
+ * 1000 ms, a failed read, or the device not usable)"; empty otherwise.
+ * Null when memory ran out. */
+OSTREL_MEASURE_API char* ostrel_measure_failure_text(const OstrelMeasureSweep* sweep);
+
 /* Copies the measured points out. */
 OSTREL_MEASURE_API void ostrel_measure_columns(const OstrelMeasureSweep* sweep,
                                                const OstrelMeasureColumns* columns);

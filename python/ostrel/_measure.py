@@ -154,6 +154,7 @@ PROTOTYPES = {
     "ostrel_measure_is_complete": (c_int32, [_SWEEP]),
     "ostrel_measure_markers": (None, [_SWEEP, POINTER(Markers)]),
     "ostrel_measure_reflection_markers": (None, [_SWEEP, POINTER(ReflectionMarkers)]),
+    "ostrel_measure_failure_text": (c_void_p, [_SWEEP]),
     "ostrel_measure_csv_text": (c_void_p, [_SWEEP]),
     "ostrel_measure_touchstone_text": (c_void_p, [_SWEEP, c_char_p, c_int32, c_char_p, _WHY,
                                                   c_size_t]),
@@ -344,6 +345,9 @@ class Sweep:
 
     def csv_text(self) -> str:
         return _take_text(self._lib.ostrel_measure_csv_text(self._pointer))
+
+    def failure_text(self) -> str:
+        return _take_text(self._lib.ostrel_measure_failure_text(self._pointer))
 
     def touchstone_text(self, file_name: Optional[str], format: int, date: Optional[str]) -> str:
         why = _why()

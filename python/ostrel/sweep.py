@@ -299,7 +299,7 @@ def run_sweep(handle, settings: "_measure.Settings", spacing: str,
         raise SweepInterrupted(result) from cause
     if status == _measure.FAILED:
         error = error_for(failure.code, failure.call.decode() or "ostrel_measure_run",
-                          _where(failure, total))
+                          sweep.failure_text())
         error.result = result
         raise error
     if cause is not None:  # the progress callback raised
@@ -329,14 +329,3 @@ def _interrupt_stops(stop_request: "ctypes.c_int"):
     finally:
         if previous is not None:
             signal.signal(signal.SIGINT, previous)
-
-
-def _where(failure: "_measure.Failure", total: int) -> str:
-    if failure.beforeFirstPoint:
-        return "the sweep stopped before the first point"
-    where = f"the sweep stopped at point {failure.index + 1} of {total} ({failure.frequencyHz} Hz)"
-    if failure.reading:
-        where += f", reading {failure.reading}"
-    if failure.attempts > 1:
-        where += f", after {failure.attempts} attempts"
-    return where

@@ -84,6 +84,8 @@ def test_a_failed_point_is_retried_or_raises_with_the_points_so_far(simulator):
             handles.append(vna.handle)
             vna.sweep(5e6, 15e6, 21, retries=0)
     assert raised.value.call == "OstrelGetADCResult"
+    # Where, in the sweep tool's words (the layer's).
+    assert "the sweep stopped at point" in str(raised.value) and "of 21 (" in str(raised.value)
     partial = raised.value.result
     assert 0 < len(partial) < 21 and not partial.complete
     np.testing.assert_array_equal(partial.s21_db, full.s21_db[:len(partial)])

@@ -1,6 +1,5 @@
 #include "sweeper.h"
 
-#include "failure_message.h"
 #include "json_text.h"
 #include "measure/formats/file_head.h"
 #include "settings_form.h"
@@ -166,8 +165,7 @@ void Sweeper::run() {
         hub_.abandon_sweep();
         if (sweep.failure().reason != measure::StopReason::Device) continue;
 
-        set_error(common::describe_failure(sweep.failure(), options.settings.loop, sweep.planned_count()) +
-                  "; the sweep starts again");
+        set_error(sweep.failure_text() + "; the sweep starts again");
         OstrelClose(instrument_);
         instrument_ = nullptr;
         if (!pause(config_.retryPause)) break;

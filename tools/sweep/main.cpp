@@ -183,8 +183,7 @@ int main(int argc, char** argv) {
                             std::string("interrupted by ") + sweep::signal_name(signal) + kept);
             }
             default:
-                return fail(common::kExitSweepStopped,
-                            common::describe_failure(failure, options.settings.loop, pointCount) + kept);
+                return fail(common::kExitSweepStopped, sweep.failure_text() + kept);
         }
     }
     if (!output.finish()) return fail(common::kExitWriteFailed, output.error());
