@@ -37,6 +37,17 @@ def test_the_result_carries_the_tool_columns(vna):
     assert "peak:" in str(markers)
 
 
+@pytest.mark.parametrize("reflection", [False, True])
+def test_the_columns_are_named_as_the_layer_names_its_csv_columns(simulator, reflection):
+    simulator(NOISE=0, PATH="reflection" if reflection else "transmission")
+    with ostrel.Instrument() as instrument:
+        result = instrument.sweep(5e6, 15e6, 3, reflection=reflection)
+    header = result.csv_text().splitlines()[0].split(",")
+    # The package's own: the complex ratio and the attempts; the CSV's own: calibrated.
+    named = [name for name in result.keys() if name not in ("s21", "s11", "attempts")]
+    assert named == [name for name in header if name != "calibrated"]
+
+
 def test_plans(vna, tmp_path):
     listed = vna.sweep(frequencies=[7e6, 5e6, 12.5e6])
     assert list(listed.planned_hz) == [7_000_000, 5_000_000, 12_500_000]
