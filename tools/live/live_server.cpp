@@ -100,7 +100,7 @@ void LiveServer::add_routes() {
     // The Touchstone file: .s2p of a transmission sweep, .s1p of a
     // reflection sweep (the other name says which one there is).
     server_->Get(R"(/api/sweep\.s[12]p)", [this](const httplib::Request& request, httplib::Response& response) {
-        const std::string wanted = sweeper_.reflection() ? "/api/sweep.s1p" : "/api/sweep.s2p";
+        const std::string wanted = std::string("/api/sweep") + measure::touchstone_extension(sweeper_.reflection());
         if (request.path != wanted) {
             answer(response, 404, "this is a " + std::string(sweeper_.reflection() ? "reflection" : "transmission") +
                                       " sweep: its Touchstone file is " + wanted);
