@@ -1,6 +1,5 @@
-// Reflection sweeps on the measurement layer: the bridge's readings in a
-// trace, the open, short and load of a calibration file, and the S11 they
-// give.
+// The calibration of reflection sweeps: the bridge's readings in a trace,
+// the open, short and load of a calibration file, and the S11 they give.
 //
 // A reflection sweep measures with the same loop, plan and detector model
 // as a transmission sweep; its trace's S21 values hold what the detectors
@@ -8,8 +7,8 @@
 // one). A calibration holding the three reflection standards, measured
 // over the same plan and settings, turns those readings into the device's
 // S11 (one_port_calibration.h); without one S11 is the reading itself.
-#ifndef OSTREL_MEASURE_REFLECTION_SWEEP_H
-#define OSTREL_MEASURE_REFLECTION_SWEEP_H
+#ifndef OSTREL_MEASURE_REFLECTION_CALIBRATION_H
+#define OSTREL_MEASURE_REFLECTION_CALIBRATION_H
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Words about a sweep for the heads of its files and its plot: when it was
 // measured, the plan, the settings and whether it is calibrated.
-#ifndef OSTREL_MEASURE_SWEEP_DESCRIPTION_H
-#define OSTREL_MEASURE_SWEEP_DESCRIPTION_H
+#ifndef OSTREL_MEASURE_FILE_HEAD_H
+#define OSTREL_MEASURE_FILE_HEAD_H
 
 #include <cstdint>
 #include <string>

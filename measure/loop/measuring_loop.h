@@ -17,8 +17,8 @@
 // collection. Seen before a collection, that collection is made without
 // the restart and the point is given up, so the instrument is left with no
 // conversion running and nothing is sent after it.
-#ifndef OSTREL_MEASURE_SWEEP_LOOP_H
-#define OSTREL_MEASURE_SWEEP_LOOP_H
+#ifndef OSTREL_MEASURE_MEASURING_LOOP_H
+#define OSTREL_MEASURE_MEASURING_LOOP_H
 
 #include <csignal>
 #include <cstdint>

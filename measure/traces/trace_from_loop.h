@@ -1,12 +1,10 @@
-// A sweep in RF terms, point by point: what every front end (the sweep
-// tool, the Python package, the live view) does with the measuring loop's
-// points, so that all of them give the same numbers.
+// The measuring loop's points into a trace, point by point, as the measured
+// sweep (measured_sweep.h) takes them:
 //
 //   plan      -> loop_points()            the loop's points
 //   a point   -> add_loop_point()         converted, calibrated, appended
-//   the trace -> group delay, markers, CSV rows, Touchstone
-#ifndef OSTREL_MEASURE_RF_SWEEP_H
-#define OSTREL_MEASURE_RF_SWEEP_H
+#ifndef OSTREL_MEASURE_TRACE_FROM_LOOP_H
+#define OSTREL_MEASURE_TRACE_FROM_LOOP_H
 
 #include <vector>
 
