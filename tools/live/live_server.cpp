@@ -129,14 +129,21 @@ void LiveServer::add_routes() {
 
     server_->Post("/api/settings", [this](const httplib::Request& request, httplib::Response& response) {
         if (refused(request, response)) return;
+        if (request.body.empty()) {
+            answer(response, 400,
+                   "no setting was given: the settings come as form fields (start, stop, points, spacing, "
+                   "averages) in the body");
+            return;
+        }
         if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
             answer(response, 400, "settings come as form fields (application/x-www-form-urlencoded)");
             return;
         }
-        std::multimap<std::string, std::string> fields(request.params.begin(), request.params.end());
+        std::multimap<std::string, std::string> fields;
         sweep::Options next;
         std::string why;
-        if (!apply_settings_form(fields, sweeper_.settings(), sweeper_.calibration(), &next, &why)) {
+        if (!parse_form_fields(request.body, &fields, &why) ||
+            !apply_settings_form(fields, sweeper_.settings(), sweeper_.calibration(), &next, &why)) {
             answer(response, 400, why);
             return;
         }
