@@ -8,6 +8,7 @@
 #ifndef OSTREL_LIVE_REQUEST_FRAMING_H
 #define OSTREL_LIVE_REQUEST_FRAMING_H
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,27 @@ struct RequestLimits {
     std::size_t fields = 100;         // header fields (and trailer fields)
     std::size_t headBytes = 32768;    // the request line, the fields and the blank line
     std::size_t body = 4096;          // the body's bytes, without chunked framing
+};
+
+// The limits of the server's connections (connections.h): of the requests,
+// of time, and of their number.
+struct ConnectionLimits {
+    RequestLimits request;
+    // From a request's first byte to the end of its head, and from there
+    // to the end of its body: beyond, 408 and the connection is closed.
+    std::chrono::milliseconds headTime{5000};
+    std::chrono::milliseconds bodyTime{5000};
+    // A connection without a request under way is closed after this.
+    std::chrono::milliseconds idleTime{5000};
+    // A write of an answer that makes no progress for this long fails.
+    std::chrono::milliseconds writeStall{5000};
+    // After a refusal, what the client still sends is read and dropped for
+    // this long, so that it gets to read the refusal, then it is closed.
+    std::chrono::milliseconds drainTime{1000};
+    std::size_t connections = 128;  // open at once; one more gets 503 at once
+    std::size_t requestsPerConnection = 100;
+    std::size_t workers = 16;
+    std::size_t waiting = 64;  // whole requests waiting for a worker; one more gets 503
 };
 
 // A request refused before it is handled: the status and why, in words.
