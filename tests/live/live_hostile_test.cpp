@@ -1,6 +1,7 @@
 // ostrel-live as a program against hostile clients on this machine's
 // loopback: bodies and heads without end, slow clients by the dozen, a
-// stop while clients hold on, and a second server on the same port. Every case is bounded in count and
+// stop while clients hold on, a second server on the same port, and the
+// Host rule on each loopback address. Every case is bounded in count and
 // time and ends by itself; the bounds are wide, so that only a fault
 // crosses them.
 #include <gtest/gtest.h>
@@ -339,6 +340,34 @@ TEST(LiveHostile, ASecondServerOnTheSamePortExits7AndTheFirstServesAlone) {
         EXPECT_EQ(status_for(live.port(), "POST /api/hold HTTP/1.1\r\n" + live.host() + "X-Ostrel-Token: " +
                                               live.token() + "\r\nContent-Length: 0\r\n\r\n"),
                   200);
+    }
+}
+
+TEST(LiveHostile, TheHostIsCheckedOnEveryLoopbackAddressListenedOn) {
+    for (const char* listen : {"127.0.0.1", "::1", "localhost"}) {
+        LiveProcess live({"--listen", listen});
+        ASSERT_GT(live.port(), 0) << listen << ": " << live.err();
+        EXPECT_EQ(live.err().find("warning"), std::string::npos) << listen << ": " << live.err();
+        const bool ipv6 = std::string(listen) == "::1";
+        const std::string port = std::to_string(live.port());
+        const std::string other = std::to_string(live.port() == 65535 ? 1 : live.port() + 1);
+        const struct {
+            std::string host;
+            int status;
+        } cases[] = {
+            {"Host: 127.0.0.1:" + port + "\r\n", 200},
+            {"Host: localhost:" + port + "\r\n", 200},
+            {"Host: [::1]:" + port + "\r\n", 200},
+            {"Host: evil.example:" + port + "\r\n", 403},
+            {"Host: localhost.evil.example:" + port + "\r\n", 403},
+            {"Host: 127.0.0.1:" + other + "\r\n", 403},
+            {"Host: 127.0.0.1\r\n", 403},
+            {"", 403},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(status_for(live.port(), "GET /api/status HTTP/1.1\r\n" + c.host + "\r\n", ipv6), c.status)
+                << listen << ": " << c.host;
+        }
     }
 }
 

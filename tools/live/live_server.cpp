@@ -210,8 +210,12 @@ void LiveServer::add_routes() {
 }
 
 bool LiveServer::refused(const httplib::Request& request, httplib::Response& response) const {
-    if (config_.loopbackOnly && !loopback_host(request.get_header_value("Host"), port_)) {
-        answer(response, 403, "this server answers only to its own address");
+    if (!hosts_.allows(request.get_header_value("Host"), port_)) {
+        answer(response, 403,
+               loopback_ ? "this server answers only to its own address (Host 127.0.0.1:" + std::to_string(port_) +
+                               ", localhost:" + std::to_string(port_) + " or [::1]:" + std::to_string(port_) + ")"
+                         : "this server answers only to its own addresses and to the names given with "
+                           "--allow-host");
         return true;
     }
     if (changes_something(request) &&
@@ -223,7 +227,13 @@ bool LiveServer::refused(const httplib::Request& request, httplib::Response& res
 }
 
 bool LiveServer::start(std::string* why) {
-    const std::string& address = config_.address;
+    // localhost is the IPv4 loopback address: one address, so that a second
+    // server on the same port is refused rather than bound to the other.
+    std::string address = config_.address;
+    if (canonical_host_name(address) == "localhost") address = "127.0.0.1";
+    address = address.size() > 2 && address.front() == '[' && address.back() == ']'
+                  ? address.substr(1, address.size() - 2)
+                  : address;
     errno = 0;
     if (config_.port == 0) {
         port_ = server_->bind_to_any_port(address);
@@ -237,6 +247,10 @@ bool LiveServer::start(std::string* why) {
                bind_failure();
         return false;
     }
+    bound_ = server_->bound_address();
+    loopback_ = is_loopback_address(bound_);
+    hosts_ = HostRule(config_.address, config_.allowedHosts,
+                      loopback_ ? std::vector<std::string>{} : machine_addresses());
     server_->connections().start();
     thread_ = std::thread([this] {
         server_->listen_after_bind();
