@@ -90,7 +90,14 @@ void LiveServer::add_routes() {
                                           : httplib::Server::HandlerResponse::Unhandled;
     });
 
-    server_->Get("/api/stream", [this](const httplib::Request&, httplib::Response& response) {
+    server_->Get("/api/stream", [this](const httplib::Request& request, httplib::Response& response) {
+        // Another site's page can open this address (in a frame, say) but
+        // cannot know the token: without it, it is refused before it takes
+        // a place, so that it cannot crowd out the page's own stream.
+        if (!token_matches(config_.token, request.get_param_value("token"))) {
+            answer(response, 403, "the stream needs the token of the address ostrel-live printed");
+            return;
+        }
         if (streams_.fetch_add(1) >= config_.maxStreams) {
             streams_.fetch_sub(1);
             answer(response, 503, "too many pages are watching already");

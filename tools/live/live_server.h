@@ -2,7 +2,7 @@
 // controls and the downloads.
 //
 //   GET  /, /app.js, ...    the page's files, by name from a fixed list
-//   GET  /api/stream        server-sent events (see stream_hub.h)
+//   GET  /api/stream        server-sent events (see stream_hub.h); ?token=
 //   GET  /api/status        the status as JSON
 //   GET  /api/sweep.csv     the last complete sweep, as the sweep tool writes it
 //   GET  /api/sweep.s2p     the same as a Touchstone file (?format=db|ma|ri);
@@ -10,8 +10,10 @@
 //   POST /api/settings      form fields start, stop, points, spacing, averages
 //   POST /api/hold, /api/run
 //
-// Every POST carries the token in the X-Ostrel-Token header; without it,
-// or with another, the answer is 403 and nothing changes. Settings that do
+// Every POST carries the token in the X-Ostrel-Token header, and the
+// stream in its address (an EventSource sends no header of its own);
+// without it, or with another, the answer is 403 and nothing changes, and
+// a refused stream takes none of the places for pages. Settings that do
 // not read or make no sweep get 400 with the reason as text, and the sweep
 // goes on as it was. A request must name the server as its Host (403
 // otherwise; see HostRule). Requests are read whole before any of it is
