@@ -49,6 +49,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kTarget = 0.99;
 constexpr int kRounds = 9;
+const std::string kToken(32, 'b');
 
 common::Options bench_plan() {
     common::Options options;
@@ -107,7 +108,7 @@ int stalled_page(int port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
     const std::string request =
-        "GET /api/stream HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+        "GET /api/stream?token=" + kToken + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
     if (send(fd, request.data(), request.size(), 0) < 0) return -1;
     return fd;
 }
@@ -118,7 +119,7 @@ double live_view(int sweeps, bool withStalledPage, std::uint64_t* dropped, std::
     config.sweepLimit = static_cast<std::uint64_t>(sweeps);
     live::Sweeper sweeper(open_instrument(), bench_plan(), nullptr, hub, config, nullptr);
     live::ServerConfig serverConfig;
-    serverConfig.token = std::string(32, 'b');
+    serverConfig.token = kToken;
     live::LiveServer server(serverConfig, sweeper, hub);
     std::string why;
     if (!server.start(&why)) {
@@ -132,7 +133,7 @@ double live_view(int sweeps, bool withStalledPage, std::uint64_t* dropped, std::
     std::thread reader([&] {
         std::string pending;
         httplib::Client client("127.0.0.1", server.port());
-        client.Get("/api/stream", [&](const char* data, std::size_t length) {
+        client.Get(("/api/stream?token=" + kToken).c_str(), [&](const char* data, std::size_t length) {
             const std::uint32_t now = OstrelGetusTickCount();
             pending.append(data, length);
             for (std::size_t end; (end = pending.find("\n\n")) != std::string::npos; pending.erase(0, end + 2)) {

@@ -36,8 +36,6 @@ TEST(LiveProgram, ExitsWithTheSweepToolsCodesAndMessages) {
         {{"--port", "0", "--plot", "x.png"}, {}, 2, "the live view draws in the page"},
         {{"--port", "0", "--listen", "192.0.2.1"}, {}, 7, "cannot listen on 192.0.2.1"},
         {{"--port", "0", "--sweeps", "2", "--points", "5"}, {}, 0, "stopped after 2 complete sweeps"},
-        {{"--port", "0", "--sweeps", "1", "--listen", "127.0.0.1"}, {}, 0,
-         "anyone who can reach this address and has the token can drive the instrument"},
     };
     for (const auto& c : cases) {
         const auto result = tool_test::run_program(kTool, c.arguments, c.simulator);
@@ -45,6 +43,36 @@ TEST(LiveProgram, ExitsWithTheSweepToolsCodesAndMessages) {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find("ostrel-sweep:"), std::string::npos) << result.err;
     }
+}
+
+// The loopback addresses are served without a warning, and one address to
+// open is printed; every interface (for a moment: one sweep) with the
+// warning and an address for each.
+TEST(LiveProgram, PrintsWhereToOpenThePageAndWarnsOnlyBeyondLoopback) {
+    const auto opened = [](const std::string& out) {
+        std::vector<std::string> hosts;
+        for (std::size_t at = out.find("open http://"); at != std::string::npos; at = out.find("open http://", at + 1)) {
+            hosts.push_back(out.substr(at + 12, out.find('/', at + 12) - at - 12));
+        }
+        return hosts;
+    };
+    for (const char* listen : {"127.0.0.1", "localhost", "::1"}) {
+        const auto result = tool_test::run_program(kTool, {"--port", "0", "--sweeps", "1", "--listen", listen}, {});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err.find("warning"), std::string::npos) << listen << ": " << result.err;
+        const auto hosts = opened(result.out);
+        ASSERT_EQ(hosts.size(), 1u) << result.out;
+        EXPECT_EQ(hosts[0].rfind(std::string(listen) == "::1" ? "[::1]:" : "127.0.0.1:", 0), 0u) << result.out;
+    }
+    const auto every = tool_test::run_program(kTool, {"--port", "0", "--sweeps", "1", "--listen", "0.0.0.0"}, {});
+    EXPECT_EQ(every.exitCode, 0) << every.err;
+    EXPECT_NE(every.err.find("warning: listening on 0.0.0.0: anyone who can reach this address and has the token"),
+              std::string::npos)
+        << every.err;
+    const auto hosts = opened(every.out);
+    ASSERT_FALSE(hosts.empty()) << every.out;
+    EXPECT_EQ(hosts[0].rfind("127.0.0.1:", 0), 0u) << every.out;
+    for (const std::string& host : hosts) EXPECT_EQ(host.find("0.0.0.0"), std::string::npos) << every.out;
 }
 
 // Starts ostrel-live, waits for the address it prints, sends `signal` and

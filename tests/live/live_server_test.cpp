@@ -253,7 +253,7 @@ std::map<std::uint64_t, std::vector<std::string>> watch(int port, int sweeps) {
     std::uint64_t current = 0;
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(10, 0);
-    client.Get("/api/stream", [&](const char* data, std::size_t length) {
+    client.Get(("/api/stream?token=" + kToken).c_str(), [&](const char* data, std::size_t length) {
         pending.append(data, length);
         for (std::size_t end; (end = pending.find("\n\n")) != std::string::npos; pending.erase(0, end + 2)) {
             const std::string event = pending.substr(0, end);

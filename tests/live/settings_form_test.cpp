@@ -90,6 +90,46 @@ TEST(SettingsForm, RefusesWithAReasonAndLeavesTheSettingsAlone) {
     }
 }
 
+// The body as the page's URLSearchParams writes it, and every malformed
+// one refused with its reason (a field given twice is kept twice, for
+// apply_settings_form to refuse).
+TEST(SettingsForm, ReadsTheFormsFieldsAsSentAndRefusesAMalformedOneInWords) {
+    Fields fields;
+    std::string why;
+    ASSERT_TRUE(live::parse_form_fields("start=1.5M&stop=12%2E5M&spacing=log+&points=11", &fields, &why)) << why;
+    EXPECT_EQ(fields, (Fields{{"points", "11"}, {"spacing", "log "}, {"start", "1.5M"}, {"stop", "12.5M"}}));
+    ASSERT_TRUE(live::parse_form_fields("stop=12M&stop=12M&averages=", &fields, &why)) << why;
+    EXPECT_EQ(fields, (Fields{{"averages", ""}, {"stop", "12M"}, {"stop", "12M"}}));
+    ASSERT_TRUE(live::parse_form_fields("", &fields, &why)) << why;
+    EXPECT_TRUE(fields.empty());
+
+    const struct {
+        const char* body;
+        const char* reason;
+    } cases[] = {
+        {"points=5=1", "the field 'points=5=1' has more than one '='"},
+        {"a=b=c", "more than one '='"},
+        {"points", "the field 'points' has no '='"},
+        {"stop=9M&points", "the field 'points' has no '='"},
+        {"=5", "has no name"},
+        {"stop=9M&&points=5", "an empty field"},
+        {"&stop=9M", "an empty field"},
+        {"stop=9M&", "an empty field"},
+        {"stop=%ZZ", "a '%' not followed by two hexadecimal digits"},
+        {"stop=9M%2", "a '%' not followed"},
+    };
+    for (const auto& c : cases) {
+        fields = {{"kept", "as it was"}};
+        EXPECT_FALSE(live::parse_form_fields(c.body, &fields, &why)) << c.body;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.body << ": " << why;
+        EXPECT_EQ(fields.size(), 1u) << c.body;
+    }
+    ASSERT_TRUE(live::parse_form_fields("stop=12M&stop=13M", &fields, &why));
+    common::Options next;
+    EXPECT_FALSE(live::apply_settings_form(fields, defaults(), nullptr, &next, &why));
+    EXPECT_NE(why.find("'stop' was given more than once"), std::string::npos) << why;
+}
+
 TEST(SettingsForm, KeepsTheSweepWithinWhatItsCalibrationAndListWereMadeFor) {
     const common::Options current = defaults();
     measure::Calibration calibration;

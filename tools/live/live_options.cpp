@@ -30,9 +30,15 @@ int parse_live_command_line(int argc, char** argv, LiveOptions* options) {
     app.add_option("--port", options->port, "the port to serve the page on (0: any free port)")
         ->capture_default_str()->check(CLI::Range(0, 65535));
     app.add_option("--listen", options->listen,
-                   "serve on this address instead of the loopback address: anyone who can reach "
-                   "it can drive the instrument")
+                   "serve on this address instead of 127.0.0.1 (0.0.0.0: every interface); beyond the "
+                   "loopback address, anyone who can reach it and has the token can drive the instrument")
         ->type_name("ADDRESS");
+    app.add_option("--allow-host", options->allowHosts,
+                   "a name of this machine that the page may be opened at, beside its addresses "
+                   "(with --listen beyond the loopback address; any number of times)")
+        ->type_name("NAME")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--sweeps", options->sweeps, "stop after this many complete sweeps (0: never)")
         ->capture_default_str();
     try {
@@ -41,7 +47,6 @@ int parse_live_command_line(int argc, char** argv, LiveOptions* options) {
         const int code = app.exit(error);
         return code == 0 ? common::kExitDone : common::kExitBadInput;
     }
-    options->listenGiven = app.count("--listen") > 0;
 
     // The rest goes to the sweep tool's own parser, as if on its command line.
     std::vector<std::string> rest = app.remaining();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "options.h"
 
@@ -17,7 +18,7 @@ constexpr int kExitCannotServe = 7;
 struct LiveOptions {
     int port = kDefaultPort;
     std::string listen = "127.0.0.1";
-    bool listenGiven = false;
+    std::vector<std::string> allowHosts;  // --allow-host, any number
     std::uint64_t sweeps = 0;  // stop after this many; 0 never
     common::Options sweep;
 };

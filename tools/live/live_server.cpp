@@ -2,10 +2,14 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "access.h"
+#include "connections.h"
 #include "page_files.h"
 #include "settings_form.h"
 
@@ -28,31 +32,72 @@ bool changes_something(const httplib::Request& request) {
     return request.method != "GET" && request.method != "HEAD";
 }
 
+ConnectionLimits with_workers(ConnectionLimits limits, std::size_t streams) {
+    limits.workers = streams + 8;
+    return limits;
+}
+
+// Why an address cannot be listened on, from what bind() left in errno.
+std::string bind_failure() {
+#ifdef _WIN32
+    const int error = WSAGetLastError();
+    if (error == WSAEADDRINUSE) return "the port is in use (is another ostrel-live serving there?)";
+    if (error == WSAEADDRNOTAVAIL) return "it is not an address of this machine";
+#else
+    const int error = errno;
+    if (error == EADDRINUSE) return "the port is in use (is another ostrel-live serving there?)";
+    if (error == EADDRNOTAVAIL) return "it is not an address of this machine";
+#endif
+    return "the port is in use, or the address is not one of this machine";
+}
+
 }  // namespace
 
 LiveServer::LiveServer(const ServerConfig& config, Sweeper& sweeper, StreamHub& hub)
-    : config_(config), sweeper_(sweeper), hub_(hub), server_(std::make_unique<httplib::Server>()) {
-    const std::size_t threads = config_.maxStreams + 8;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server_->set_payload_max_length(config_.bodyLimit);
+    : config_(config),
+      sweeper_(sweeper),
+      hub_(hub),
+      server_(std::make_unique<GuardedServer>(with_workers(config.limits, config.maxStreams))) {
+    const ConnectionLimits& limits = config_.limits;
+    // What cpp-httplib says of its own limits: the connections enforce
+    // them (and more) before it reads a byte, so these are only told.
+    server_->set_payload_max_length(limits.request.body);
+    server_->set_keep_alive_max_count(limits.requestsPerConnection);
+    server_->set_keep_alive_timeout(
+        std::max<std::time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits.idleTime).count()));
     server_->set_tcp_nodelay(true);
+    // A refusal of cpp-httplib's own (an unknown method, a bad range) says
+    // why in words too.
+    server_->set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (!response.body.empty()) return;
+        switch (response.status) {
+            case 400: answer(response, 400, "this is not a request the live view understands"); break;
+            case 404: answer(response, 404, "no such page"); break;
+            case 416: answer(response, 416, "the range asked for lies outside the file"); break;
+            default: answer(response, response.status, status_phrase(response.status)); break;
+        }
+    });
     add_routes();
 }
 
 LiveServer::~LiveServer() { stop(); }
 
 void LiveServer::add_routes() {
-    // Requests that change something are checked in their handlers, once
-    // their body has been read: answered before it, a body left unread
-    // would be taken for the start of the client's next request on the
-    // same connection.
+    // Every request is whole in memory by now (connections.h): one refused
+    // here, body unread, leaves nothing of it on the connection.
     server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        if (changes_something(request)) return httplib::Server::HandlerResponse::Unhandled;
         return refused(request, response) ? httplib::Server::HandlerResponse::Handled
                                           : httplib::Server::HandlerResponse::Unhandled;
     });
 
-    server_->Get("/api/stream", [this](const httplib::Request&, httplib::Response& response) {
+    server_->Get("/api/stream", [this](const httplib::Request& request, httplib::Response& response) {
+        // Another site's page can open this address (in a frame, say) but
+        // cannot know the token: without it, it is refused before it takes
+        // a place, so that it cannot crowd out the page's own stream.
+        if (!token_matches(config_.token, request.get_param_value("token"))) {
+            answer(response, 403, "the stream needs the token of the address ostrel-live printed");
+            return;
+        }
         if (streams_.fetch_add(1) >= config_.maxStreams) {
             streams_.fetch_sub(1);
             answer(response, 503, "too many pages are watching already");
@@ -128,15 +173,21 @@ void LiveServer::add_routes() {
     });
 
     server_->Post("/api/settings", [this](const httplib::Request& request, httplib::Response& response) {
-        if (refused(request, response)) return;
+        if (request.body.empty()) {
+            answer(response, 400,
+                   "no setting was given: the settings come as form fields (start, stop, points, spacing, "
+                   "averages) in the body");
+            return;
+        }
         if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
             answer(response, 400, "settings come as form fields (application/x-www-form-urlencoded)");
             return;
         }
-        std::multimap<std::string, std::string> fields(request.params.begin(), request.params.end());
+        std::multimap<std::string, std::string> fields;
         common::Options next;
         std::string why;
-        if (!apply_settings_form(fields, sweeper_.settings(), sweeper_.calibration(), &next, &why)) {
+        if (!parse_form_fields(request.body, &fields, &why) ||
+            !apply_settings_form(fields, sweeper_.settings(), sweeper_.calibration(), &next, &why)) {
             answer(response, 400, why);
             return;
         }
@@ -146,8 +197,7 @@ void LiveServer::add_routes() {
 
     for (const bool held : {true, false}) {
         server_->Post(held ? "/api/hold" : "/api/run",
-                      [this, held](const httplib::Request& request, httplib::Response& response) {
-                          if (refused(request, response)) return;
+                      [this, held](const httplib::Request&, httplib::Response& response) {
                           sweeper_.hold(held);
                           response.set_content(sweeper_.status_json(), "application/json");
                       });
@@ -167,8 +217,12 @@ void LiveServer::add_routes() {
 }
 
 bool LiveServer::refused(const httplib::Request& request, httplib::Response& response) const {
-    if (config_.loopbackOnly && !loopback_host(request.get_header_value("Host"), port_)) {
-        answer(response, 403, "this server answers only to its own address");
+    if (!hosts_.allows(request.get_header_value("Host"), port_)) {
+        answer(response, 403,
+               loopback_ ? "this server answers only to its own address (Host 127.0.0.1:" + std::to_string(port_) +
+                               ", localhost:" + std::to_string(port_) + " or [::1]:" + std::to_string(port_) + ")"
+                         : "this server answers only to its own addresses and to the names given with "
+                           "--allow-host");
         return true;
     }
     if (changes_something(request) &&
@@ -180,18 +234,31 @@ bool LiveServer::refused(const httplib::Request& request, httplib::Response& res
 }
 
 bool LiveServer::start(std::string* why) {
+    // localhost is the IPv4 loopback address: one address, so that a second
+    // server on the same port is refused rather than bound to the other.
+    std::string address = config_.address;
+    if (canonical_host_name(address) == "localhost") address = "127.0.0.1";
+    address = address.size() > 2 && address.front() == '[' && address.back() == ']'
+                  ? address.substr(1, address.size() - 2)
+                  : address;
+    errno = 0;
     if (config_.port == 0) {
-        port_ = server_->bind_to_any_port(config_.address);
-    } else if (server_->bind_to_port(config_.address, config_.port)) {
+        port_ = server_->bind_to_any_port(address);
+    } else if (server_->bind_to_port(address, config_.port)) {
         port_ = config_.port;
     } else {
         port_ = -1;
     }
     if (port_ <= 0) {
-        *why = "cannot listen on " + config_.address + " port " + std::to_string(config_.port) +
-               " (in use, or not an address of this machine)";
+        *why = "cannot listen on " + config_.address + " port " + std::to_string(config_.port) + ": " +
+               bind_failure();
         return false;
     }
+    bound_ = server_->bound_address();
+    loopback_ = is_loopback_address(bound_);
+    hosts_ = HostRule(config_.address, config_.allowedHosts,
+                      loopback_ ? std::vector<std::string>{} : machine_addresses());
+    server_->connections().start();
     thread_ = std::thread([this] {
         server_->listen_after_bind();
         listening_ = false;
@@ -206,6 +273,7 @@ void LiveServer::stop() {
     hub_.close();
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
+    if (server_) server_->connections().stop();
 }
 
 }  // namespace live

@@ -2,7 +2,7 @@
 // controls and the downloads.
 //
 //   GET  /, /app.js, ...    the page's files, by name from a fixed list
-//   GET  /api/stream        server-sent events (see stream_hub.h)
+//   GET  /api/stream        server-sent events (see stream_hub.h); ?token=
 //   GET  /api/status        the status as JSON
 //   GET  /api/sweep.csv     the last complete sweep, as the sweep tool writes it
 //   GET  /api/sweep.s2p     the same as a Touchstone file (?format=db|ma|ri);
@@ -10,11 +10,15 @@
 //   POST /api/settings      form fields start, stop, points, spacing, averages
 //   POST /api/hold, /api/run
 //
-// Every POST carries the token in the X-Ostrel-Token header; without it, or
-// with another, the answer is 403 and nothing changes. Settings that do not
-// read or make no sweep get 400 with the reason as text, and the sweep goes
-// on as it was. A request body above the limit gets 413. On the loopback
-// address a request must name the server as its Host (403 otherwise).
+// Every POST carries the token in the X-Ostrel-Token header, and the
+// stream in its address (an EventSource sends no header of its own);
+// without it, or with another, the answer is 403 and nothing changes, and
+// a refused stream takes none of the places for pages. Settings that do
+// not read or make no sweep get 400 with the reason as text, and the sweep
+// goes on as it was. A request must name the server as its Host (403
+// otherwise; see HostRule). Requests are read whole before any of it is
+// handled, within the limits of ConnectionLimits, and refused past them
+// (413, 431, 414, 408, with the reason; see connections.h).
 #ifndef OSTREL_LIVE_LIVE_SERVER_H
 #define OSTREL_LIVE_LIVE_SERVER_H
 
@@ -23,25 +27,31 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "access.h"
+#include "request_framing.h"
 #include "stream_hub.h"
 #include "sweeper.h"
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 }
 
 namespace live {
 
+class GuardedServer;
+
 struct ServerConfig {
-    std::string address = "127.0.0.1";
-    int port = 0;  // 0: any free port
+    std::string address = "127.0.0.1";  // localhost: 127.0.0.1
+    int port = 0;                       // 0: any free port
     std::string token;
-    bool loopbackOnly = true;  // then the Host header is checked
-    std::size_t bodyLimit = 4096;
-    std::size_t maxStreams = 8;  // pages watching at once
+    std::vector<std::string> allowedHosts;  // --allow-host
+    std::size_t maxStreams = 8;             // pages watching at once
+    // Its workers are made maxStreams + 8, so that the watching pages
+    // never leave the other requests without one.
+    ConnectionLimits limits;
 };
 
 class LiveServer {
@@ -51,11 +61,16 @@ public:
     LiveServer(const LiveServer&) = delete;
     LiveServer& operator=(const LiveServer&) = delete;
 
-    // Binds and serves on a thread of its own. False, with *why, when the
-    // address cannot be bound.
+    // Binds and serves on a thread of its own. False, with *why naming the
+    // address and port, when they cannot be bound (one in use among them).
     bool start(std::string* why);
     int port() const { return port_; }
-    // Ends every stream and stops serving; waits for the server's threads.
+    // Once started: the address bound, numeric, and whether it is one of
+    // the loopback interface.
+    const std::string& bound_address() const { return bound_; }
+    bool on_loopback() const { return loopback_; }
+    // Ends every stream, closes the listening socket and every connection,
+    // and waits for the server's threads, whatever the clients do.
     void stop();
 
 private:
@@ -67,9 +82,12 @@ private:
     ServerConfig config_;
     Sweeper& sweeper_;
     StreamHub& hub_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<GuardedServer> server_;
     std::thread thread_;
     int port_ = 0;
+    std::string bound_;
+    bool loopback_ = true;
+    HostRule hosts_;
     std::atomic<std::size_t> streams_{0};
     std::atomic<bool> listening_{true};  // false once the serving thread has returned
 };

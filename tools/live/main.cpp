@@ -80,23 +80,25 @@ int main(int argc, char** argv) {
     serverConfig.address = options.listen;
     serverConfig.port = options.port;
     serverConfig.token = live::make_token();
-    serverConfig.loopbackOnly = !options.listenGiven;
+    serverConfig.allowedHosts = options.allowHosts;
     live::LiveServer server(serverConfig, sweeper, hub);
     std::string why;
     if (!server.start(&why)) {
         OstrelClose(instrument);
         return fail(live::kExitCannotServe, why);
     }
-    if (options.listenGiven) {
+    if (!server.on_loopback()) {
         std::fprintf(stderr,
                      "ostrel-live: warning: listening on %s: anyone who can reach this address and "
                      "has the token can drive the instrument\n",
                      options.listen.c_str());
     }
-    std::string host = options.listenGiven ? options.listen : "127.0.0.1";
-    if (host.find(':') != std::string::npos) host = "[" + host + "]";  // an IPv6 address
-    std::printf("ostrel-live: open http://%s:%d/?token=%s\n", host.c_str(), server.port(),
-                serverConfig.token.c_str());
+    // One address to open the page at, or one per interface for 0.0.0.0.
+    for (const std::string& host : live::openable_hosts(options.listen, server.bound_address(),
+                                                        live::machine_addresses())) {
+        std::printf("ostrel-live: open http://%s:%d/?token=%s\n", host.c_str(), server.port(),
+                    serverConfig.token.c_str());
+    }
     std::fflush(stdout);
 
     std::thread sweeping([&] { sweeper.run(); });

@@ -22,7 +22,75 @@ bool whole_number(const std::string& text, std::uint32_t low, std::uint32_t high
     return true;
 }
 
+// A field as the page shows it in a reason: short, and only printable.
+std::string shown(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < 40; ++i) out += text[i] >= ' ' && text[i] <= '~' ? text[i] : '?';
+    return "'" + out + (text.size() > 40 ? "...'" : "'");
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// '+' is a space, %XX the byte XX.
+bool form_decode(const std::string& text, std::string* out) {
+    out->clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            *out += ' ';
+        } else if (text[i] != '%') {
+            *out += text[i];
+        } else if (i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+            *out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool parse_form_fields(const std::string& body, std::multimap<std::string, std::string>* fields,
+                       std::string* why) {
+    std::multimap<std::string, std::string> parsed;
+    for (std::size_t from = 0; from < body.size();) {
+        std::size_t end = body.find('&', from);
+        if (end == std::string::npos) end = body.size();
+        const std::string field = body.substr(from, end - from);
+        const std::size_t equals = field.find('=');
+        if (field.empty() || end + 1 == body.size()) {
+            *why = "the form has an empty field (two '&' in a row, or one at an end)";
+            return false;
+        }
+        if (equals == std::string::npos) {
+            *why = "the field " + shown(field) + " has no '=': each field is NAME=VALUE";
+            return false;
+        }
+        if (field.find('=', equals + 1) != std::string::npos) {
+            *why = "the field " + shown(field) + " has more than one '=': each field is NAME=VALUE";
+            return false;
+        }
+        std::string name, value;
+        if (!form_decode(field.substr(0, equals), &name) || !form_decode(field.substr(equals + 1), &value)) {
+            *why = "the field " + shown(field) + " has a '%' not followed by two hexadecimal digits";
+            return false;
+        }
+        if (name.empty()) {
+            *why = "the field " + shown(field) + " has no name: each field is NAME=VALUE";
+            return false;
+        }
+        parsed.emplace(std::move(name), std::move(value));
+        from = end + 1;
+    }
+    *fields = std::move(parsed);
+    return true;
+}
 
 bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
                          const common::Options& current, const measure::Calibration* calibration,

@@ -18,6 +18,15 @@ namespace live {
 constexpr std::uint32_t kMaxLivePoints = 10001;
 constexpr std::uint32_t kMaxLiveAverages = 10000;
 
+// The fields of a form's body (application/x-www-form-urlencoded) as sent,
+// decoded, a field given twice kept twice. False, with *why a sentence for
+// the page, for a body that is not NAME=VALUE&NAME=VALUE...: a field with
+// no '=' or more than one, one without a name, an empty one ('&&', or an
+// '&' at an end), or a '%' not followed by two hexadecimal digits. An
+// empty body has no fields.
+bool parse_form_fields(const std::string& body, std::multimap<std::string, std::string>* fields,
+                       std::string* why);
+
 // `current` with the fields applied and its plan made anew, into *next.
 // False, with *why a sentence for the page and *next untouched, for an
 // unknown field, a value that does not read, settings that make no sweep,

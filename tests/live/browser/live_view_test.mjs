@@ -8,6 +8,7 @@
 // Exits 77 when there is none, 0 when every check passed, 1 otherwise.
 import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import http from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
@@ -108,6 +109,7 @@ async function downloaded(page, downloads, link, name) {
 
 const live = startLive(plan);
 let reflectionLive = null;
+let crossOrigin = null;
 
 const profile = mkdtempSync(path.join(tmpdir(), "ostrel-live-chromium-"));
 const downloads = mkdtempSync(path.join(tmpdir(), "ostrel-live-downloads-"));
@@ -123,7 +125,29 @@ try {
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, userDataDir: profile,
                                      defaultViewport: { width: 1280, height: 860 } });
+  // A page of another origin (another port on this machine, so another
+  // origin of the same site) that frames the stream 16 times: it does not
+  // know the token, so each frame is refused and takes none of the 8
+  // places, and the real page's stream below is answered.
+  const framesOrigin = await new Promise((resolve) => {
+    crossOrigin = http.createServer((request, response) => {
+      response.writeHead(200, { "Content-Type": "text/html" });
+      response.end("<!doctype html><title>elsewhere</title>" +
+                   Array.from({ length: 16 }, () => `<iframe src="${origin}/api/stream"></iframe>`).join(""));
+    });
+    crossOrigin.listen(0, "127.0.0.1", () => resolve("http://127.0.0.1:" + crossOrigin.address().port));
+  });
+  const elsewhere = await browser.newPage();
+  const framedStatuses = [];
+  elsewhere.on("response", (r) => { if (r.url().startsWith(origin + "/api/stream")) framedStatuses.push(r.status()); });
+  await elsewhere.goto(framesOrigin + "/", { waitUntil: "load" });
+  await until("the frames' answers", () => framedStatuses.length === 16);
+  check(framedStatuses.every((status) => status === 403),
+        "another origin's 16 frames of the stream are refused: " + framedStatuses.join(","));
+
   const page = await browser.newPage();
+  const streamStatuses = [];
+  page.on("response", (r) => { if (r.url().startsWith(origin + "/api/stream")) streamStatuses.push(r.status()); });
   const consoleErrors = [];
   // The one error the test provokes on purpose, the refused setting's 400,
   // is the browser's note of that response, not the page's.
@@ -140,6 +164,8 @@ try {
     return last && last.rows.length === 51 && last.magnitude.every((v) => v !== null) ? last : null;
   }));
   const planned = (sweep) => sweep.rows.map((r) => Number(r.split(",")[sweep.header.indexOf("planned_hz")]));
+  check(streamStatuses.length === 1 && streamStatuses[0] === 200,
+        "the page's own stream is answered beside the other origin's frames: " + streamStatuses.join(","));
   const span = planned(complete);
   check(span[0] === 5e6 && span[50] === 15e6 && Math.abs(complete.frequency[50] - 15e6) < 2,
         "a full trace from 5 to 15 MHz");
@@ -254,6 +280,7 @@ try {
   check(false, String(error && error.stack || error));
 } finally {
   if (browser) await browser.close();
+  if (crossOrigin) crossOrigin.close();
   rmSync(profile, { recursive: true, force: true });
   rmSync(downloads, { recursive: true, force: true });
   await stopLive(live);

@@ -301,12 +301,15 @@ $("settings").addEventListener("submit", (event) => {
 $("hold").addEventListener("click", () => post(live.status.held ? "/api/run" : "/api/hold"));
 
 if (!token) {
-  say("This address lacks the token that ostrel-live printed: the controls cannot change anything.");
+  say("This address lacks the token that ostrel-live printed: the page can neither show the sweep nor " +
+      "change anything. Open the address it printed.");
   for (const id of ["apply", "hold"]) $(id).disabled = true;
 }
 
+// The stream needs the token too; an EventSource sends no header of its
+// own, so it goes in the address.
 function connect() {
-  const stream = new EventSource("/api/stream");
+  const stream = new EventSource("/api/stream?token=" + encodeURIComponent(token));
   const on = (name, handler) => stream.addEventListener(name, (e) => handler(JSON.parse(e.data)));
   on("catchup", (c) => {
     if (c.last) loadFrame(c.last);
@@ -318,7 +321,10 @@ function connect() {
   on("done", completeSweep);
   on("status", showStatus);
   stream.onerror = () => {
-    $("status").textContent = "the connection to ostrel-live is lost; trying again…";
+    // Closed for good when refused (another token, or too many pages).
+    $("status").textContent = stream.readyState === EventSource.CLOSED
+      ? "ostrel-live refused the stream: open the address it printed last (at most 8 pages watch at once)"
+      : "the connection to ostrel-live is lost; trying again…";
   };
 }
-connect();
+if (token) connect();
