@@ -5,10 +5,27 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace measure {
+namespace {
+
+// Puts what was written to `file` on the disk, so that the rename that
+// follows never leaves a name on a file whose bytes were lost.
+bool flush_to_disk(std::FILE* file) {
+    if (std::fflush(file) != 0) return false;
+#ifdef _WIN32
+    return _commit(_fileno(file)) == 0;
+#else
+    return fsync(fileno(file)) == 0;
+#endif
+}
+
+}  // namespace
 
 bool replace_file(const std::string& from, const std::string& to, std::string* why) {
 #ifdef _WIN32
@@ -30,7 +47,8 @@ bool write_file_whole(const std::string& path, const std::string& text, std::str
         *why = "cannot create " + partial + ": " + last_error();
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool written =
+        std::fwrite(text.data(), 1, text.size(), file) == text.size() && flush_to_disk(file);
     const std::string writeError = written ? "" : last_error();
     if (std::fclose(file) != 0 || !written) {
         *why = "cannot write " + partial + ": " + (written ? last_error() : writeError);

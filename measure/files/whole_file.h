@@ -9,8 +9,8 @@
 
 namespace measure {
 
-// Writes `text` to FILE.partial and renames it to `path`: a reader sees the
-// old file or the whole new one, never half of it. False, with *why, and
+// Writes `text` to FILE.partial, puts it on the disk and renames it to
+// `path`: a reader sees the old file or the whole new one, never half of it. False, with *why, and
 // `path` as it was, otherwise.
 bool write_file_whole(const std::string& path, const std::string& text, std::string* why);
 
