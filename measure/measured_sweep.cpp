@@ -134,14 +134,18 @@ bool MeasuredSweep::run(VNADeviceHelper* instrument, const PointSink& onPoint,
     points_.reserve(planned_count());
     if (settings_.reflection) s11_.reserve(planned_count());
     failure_ = Failure{};
-    ran_ = true;
-    return run_sweep_loop(
+    // Set once the loop has ended: a run cut short by an exception (memory
+    // ran out) is never taken for a complete one.
+    ran_ = false;
+    const bool complete = run_sweep_loop(
         instrument, settings_.loop, loop_points(settings_.plan),
         [&](const PointResult& point) {
             add(point);
             return !onPoint || onPoint(point);
         },
         stopRequest, &failure_);
+    ran_ = true;
+    return complete;
 }
 
 bool MeasuredSweep::calibrated() const { return hasThru_ || hasTerms_; }
@@ -155,9 +159,9 @@ std::string MeasuredSweep::calibration_state() const {
 
 std::string MeasuredSweep::incomplete_reason() const {
     if (complete()) return "";
-    if (!ran_) return "the sweep was not measured";
     std::string text = std::to_string(points_.size()) + " of " + std::to_string(planned_count()) +
                        " points were measured";
+    if (!ran_) return points_.empty() ? "the sweep was not measured" : text + " (the sweep did not end)";
     switch (failure_.reason) {
         case StopReason::Device: return text + " (the instrument failed)";
         case StopReason::Requested: return text + " (the sweep was interrupted)";
