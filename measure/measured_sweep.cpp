@@ -98,7 +98,7 @@ bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::strin
         std::vector<OnePortErrorTerms> terms;
         if (!reflection_terms(calibration, &terms, why)) return false;
         terms_ = std::move(terms);
-        reflectionCalibration_ = calibration;
+        reflectionState_ = reflection_calibration_state(&calibration);
         hasTerms_ = true;
         return true;
     }
@@ -152,7 +152,7 @@ bool MeasuredSweep::calibrated() const { return hasThru_ || hasTerms_; }
 
 std::string MeasuredSweep::calibration_state() const {
     if (settings_.reflection) {
-        return reflection_calibration_state(hasTerms_ ? &reflectionCalibration_ : nullptr);
+        return hasTerms_ ? reflectionState_ : reflection_calibration_state(nullptr);
     }
     return measure::calibration_state(hasThru_ ? &thru_ : nullptr);
 }

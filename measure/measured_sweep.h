@@ -157,7 +157,7 @@ private:
     CalibrationStandard thru_;
     bool hasTerms_ = false;
     std::vector<OnePortErrorTerms> terms_;
-    Calibration reflectionCalibration_;  // what the terms came from
+    std::string reflectionState_;  // the calibration the terms came from, in words
     bool ran_ = false;
     Trace trace_;
     std::vector<PointResult> points_;

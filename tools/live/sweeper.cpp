@@ -79,6 +79,15 @@ Sweeper::Sweeper(VNADeviceHelper* instrument, const common::Options& initial,
     calibrated_ = first.calibrated();
 }
 
+const measure::MeasuredSweep& Sweeper::prepared(const common::Options& options, std::uint64_t generation) {
+    if (!isPrepared_ || preparedGeneration_ != generation) {
+        prepared_ = new_sweep(options);
+        preparedGeneration_ = generation;
+        isPrepared_ = true;
+    }
+    return prepared_;
+}
+
 measure::MeasuredSweep Sweeper::new_sweep(const common::Options& options) const {
     measure::MeasuredSweep sweep(options.settings);
     std::string why;
@@ -118,13 +127,19 @@ void Sweeper::run() {
 
         // As the sweep tool does: each point into the sweep, and the row of
         // the one before it whole once this one has given its group delay.
-        measure::MeasuredSweep sweep = new_sweep(options);
+        measure::MeasuredSweep sweep = prepared(options, generation);
+        std::string csv = sweep.csv_header();
         hub_.begin_sweep(number, start_json(number, options, sweep));
         const Clock::time_point started = Clock::now();
         const bool complete = sweep.run(
             instrument_,
             [&](const measure::PointResult& point) {
-                const std::string previousRow = point.index > 0 ? without_break(sweep.csv_row(point.index - 1)) : "";
+                std::string previousRow;
+                if (point.index > 0) {
+                    previousRow = sweep.csv_row(point.index - 1);
+                    csv += previousRow;
+                    previousRow.pop_back();
+                }
                 hub_.add_point(point.index, without_break(sweep.csv_row(point.index)), previousRow);
                 if (point.attempts > 1) {
                     set_error("point " + std::to_string(point.index + 1) + " was measured again after " +
@@ -137,15 +152,15 @@ void Sweeper::run() {
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
 
         if (complete) {
-            const std::string lastRow =
-                sweep.measured_count() > 0 ? without_break(sweep.csv_row(sweep.measured_count() - 1)) : "";
+            std::string lastRow = sweep.measured_count() > 0 ? sweep.csv_row(sweep.measured_count() - 1) : "";
+            csv += lastRow;
+            lastRow = without_break(lastRow);
             const std::string date = measure::utc_timestamp(measure::sweep_time());
             std::string markersText, why;
             sweep.markers_text(&markersText, &why);
             const std::string markers =
                 markers_json(markersText) + ",\"markerPoints\":" +
                 (reflection_ ? std::string("[]") : marker_points_json(sweep.markers()));
-            std::string csv = sweep.csv_text();
             std::lock_guard<std::mutex> lock(mutex_);
             ++sweepsDone_;
             lastSweepSeconds_ = seconds;

@@ -95,10 +95,16 @@ private:
     void set_error(const std::string& error);
     // A new measurement of `options`, corrected by the calibration.
     measure::MeasuredSweep new_sweep(const common::Options& options) const;
+    // A measurement of the settings of `generation`, calibrated and not yet
+    // measured: made once a change of settings, copied for every sweep.
+    const measure::MeasuredSweep& prepared(const common::Options& options, std::uint64_t generation);
     bool pause(std::chrono::milliseconds length);  // false when stopping
     bool reopen();
 
     VNADeviceHelper* instrument_;
+    measure::MeasuredSweep prepared_;  // only run() touches it, as the instrument
+    std::uint64_t preparedGeneration_ = 0;
+    bool isPrepared_ = false;
     const measure::Calibration* calibration_;
     const bool reflection_;
     StreamHub& hub_;
