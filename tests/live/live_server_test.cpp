@@ -243,6 +243,21 @@ std::string field(const std::string& json, const std::string& name) {
     return json.substr(from, json.find('"', from) - from);
 }
 
+// The strings of the array `name` in `json` (CSV rows: no quotes inside).
+std::vector<std::string> string_array(const std::string& json, const std::string& name) {
+    std::vector<std::string> values;
+    std::size_t at = json.find("\"" + name + "\":[");
+    if (at == std::string::npos) return values;
+    at += name.size() + 4;
+    while (at < json.size() && json[at] == '"') {
+        const std::size_t end = json.find('"', at + 1);
+        values.push_back(json.substr(at + 1, end - at - 1));
+        at = end + 1;
+        if (at < json.size() && json[at] == ',') ++at;
+    }
+    return values;
+}
+
 // Reads the stream until it has seen `sweeps` whole sweeps after its
 // catch-up; returns the rows of each, by sweep number.
 std::map<std::uint64_t, std::vector<std::string>> watch(int port, int sweeps) {
@@ -262,10 +277,10 @@ std::map<std::uint64_t, std::vector<std::string>> watch(int port, int sweeps) {
             if (name == "sweep") {
                 current = std::stoull(body.substr(body.find(':') + 1));
                 started = true;
-            } else if (name == "point" && started) {
-                // The row, and the row before made whole.
+            } else if (name == "points" && started) {
+                // The rows from "index" on, and the row before made whole.
                 if (!field(body, "previous").empty()) rows[current].back() = field(body, "previous");
-                rows[current].push_back(field(body, "row"));
+                for (const std::string& row : string_array(body, "rows")) rows[current].push_back(row);
             } else if (name == "done" && started) {
                 rows[current].back() = field(body, "row");
                 if (++complete == sweeps) return false;

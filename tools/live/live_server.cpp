@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "access.h"
+#include "calibration_routes.h"
 #include "connections.h"
 #include "page_files.h"
 #include "settings_form.h"
@@ -32,8 +33,10 @@ bool changes_something(const httplib::Request& request) {
     return request.method != "GET" && request.method != "HEAD";
 }
 
-ConnectionLimits with_workers(ConnectionLimits limits, std::size_t streams) {
-    limits.workers = streams + 8;
+ConnectionLimits with_workers(ConnectionLimits limits, const ServerConfig& config) {
+    limits.workers = config.maxStreams + 8;
+    limits.request.uploadBody = config.maxUpload;
+    limits.request.uploadToken = config.token;
     return limits;
 }
 
@@ -57,11 +60,11 @@ LiveServer::LiveServer(const ServerConfig& config, Sweeper& sweeper, StreamHub& 
     : config_(config),
       sweeper_(sweeper),
       hub_(hub),
-      server_(std::make_unique<GuardedServer>(with_workers(config.limits, config.maxStreams))) {
+      server_(std::make_unique<GuardedServer>(with_workers(config.limits, config))) {
     const ConnectionLimits& limits = config_.limits;
     // What cpp-httplib says of its own limits: the connections enforce
     // them (and more) before it reads a byte, so these are only told.
-    server_->set_payload_max_length(limits.request.body);
+    server_->set_payload_max_length(std::max(limits.request.body, config_.maxUpload));
     server_->set_keep_alive_max_count(limits.requestsPerConnection);
     server_->set_keep_alive_timeout(
         std::max<std::time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits.idleTime).count()));
@@ -142,6 +145,23 @@ void LiveServer::add_routes() {
         response.set_content(sweep.csv, "text/csv");
     });
 
+    // The markers of the last complete sweep, as the sweep tool writes them.
+    server_->Get("/api/markers.txt", [this](const httplib::Request&, httplib::Response& response) {
+        CompleteSweep sweep;
+        std::string text, why;
+        if (!sweeper_.last_complete(&sweep)) {
+            answer(response, 503, "no sweep is complete yet");
+            return;
+        }
+        if (!sweep.sweep.markers_text(&text, &why)) {
+            answer(response, 409, why);
+            return;
+        }
+        response.set_header("Cache-Control", "no-store");
+        response.set_header("Content-Disposition", "attachment; filename=\"markers.txt\"");
+        response.set_content(text, "text/plain; charset=utf-8");
+    });
+
     // The Touchstone file: .s2p of a transmission sweep, .s1p of a
     // reflection sweep (the other name says which one there is).
     server_->Get(R"(/api/sweep\.s[12]p)", [this](const httplib::Request& request, httplib::Response& response) {
@@ -186,8 +206,9 @@ void LiveServer::add_routes() {
         std::multimap<std::string, std::string> fields;
         common::Options next;
         std::string why;
+        const std::shared_ptr<const measure::Calibration> calibration = sweeper_.calibration();
         if (!parse_form_fields(request.body, &fields, &why) ||
-            !apply_settings_form(fields, sweeper_.settings(), sweeper_.calibration(), &next, &why)) {
+            !apply_settings_form(fields, sweeper_.settings(), calibration.get(), &next, &why)) {
             answer(response, 400, why);
             return;
         }
@@ -202,6 +223,8 @@ void LiveServer::add_routes() {
                           response.set_content(sweeper_.status_json(), "application/json");
                       });
     }
+
+    add_calibration_routes(*server_, sweeper_);
 
     // Everything else: a page file by its exact name, or 404. The request's
     // path is only ever compared with the fixed list, never opened.

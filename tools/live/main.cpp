@@ -12,6 +12,7 @@
 #include "calibration_use.h"
 #include "checks.h"
 #include "failure_message.h"
+#include "files.h"
 #include "live_options.h"
 #include "live_server.h"
 #include "ostrel.h"
@@ -22,8 +23,11 @@
 
 namespace {
 
-// Events a page may fall behind by before it is sent a catch-up instead.
-constexpr std::size_t kQueueLimit = 4096;
+// Events a page may fall behind by before it is sent a catch-up instead:
+// more than two sweeps of the most points, so that a page that reads every
+// batch keeps up with the fastest sweep (10,001 points 25 times a second
+// with the simulator's instant time is 5,000 points a batch).
+constexpr std::size_t kQueueLimit = 32768;
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -49,8 +53,23 @@ int main(int argc, char** argv) {
     // The sweep tool's checks of the first sweep and of the calibration.
     const int checked = common::check_before_measuring(options.sweep);
     if (checked >= 0) return checked;
+    // --calibration FILE: the calibration that corrects every sweep, and
+    // the file the page's Save writes. A file not made yet starts the run
+    // uncalibrated, when it can be written.
     measure::Calibration calibration;
-    if (!options.sweep.calibrationPath.empty()) {
+    const std::string& calibrationPath = options.sweep.calibrationPath;
+    const bool calibrationToMake = !calibrationPath.empty() && !common::file_exists(calibrationPath);
+    if (calibrationToMake) {
+        std::string why;
+        if (!common::can_write_file(calibrationPath, &why)) {
+            return fail(common::kExitBadInput, "--calibration " + calibrationPath +
+                                                   " does not exist, and cannot be made: " + why);
+        }
+        std::fprintf(stderr,
+                     "ostrel-live: %s does not exist yet: the sweeps are uncalibrated until a calibration is "
+                     "applied in the page, and Save there writes it\n",
+                     calibrationPath.c_str());
+    } else if (!calibrationPath.empty()) {
         const int prepared = common::prepare_calibration(options.sweep, &calibration);
         if (prepared >= 0) return prepared;
     }
@@ -72,8 +91,9 @@ int main(int argc, char** argv) {
     live::StreamHub hub(kQueueLimit);
     live::SweeperConfig sweeperConfig;
     sweeperConfig.sweepLimit = options.sweeps;
+    sweeperConfig.calibrationPath = calibrationPath;
     live::Sweeper sweeper(instrument, options.sweep,
-                          options.sweep.calibrationPath.empty() ? nullptr : &calibration, hub, sweeperConfig,
+                          calibrationPath.empty() || calibrationToMake ? nullptr : &calibration, hub, sweeperConfig,
                           &stopRequested);
 
     live::ServerConfig serverConfig;

@@ -1,7 +1,9 @@
 #include "sweeper.h"
 
 #include "json_text.h"
+#include "measure/files/whole_file.h"
 #include "measure/formats/file_head.h"
+#include "page_columns.h"
 #include "settings_form.h"
 
 namespace live {
@@ -37,7 +39,7 @@ std::string without_break(std::string row) {
 
 std::string start_json(std::uint64_t number, const common::Options& options,
                        const measure::MeasuredSweep& sweep) {
-    const std::string header = without_break(sweep.csv_header());
+    const std::string header = without_break(sweep.csv_header()) + page_columns_header(sweep.reflection());
     const std::vector<std::uint32_t>& plan = options.settings.plan.frequencyHz;
     std::vector<std::string> frequencies;
     frequencies.reserve(plan.size());
@@ -68,32 +70,37 @@ Sweeper::Sweeper(VNADeviceHelper* instrument, const common::Options& initial,
                  const measure::Calibration* calibration, StreamHub& hub, const SweeperConfig& config,
                  const volatile std::sig_atomic_t* stopRequest)
     : instrument_(instrument),
-      calibration_(calibration),
+      calibration_(calibration != nullptr ? std::make_shared<const measure::Calibration>(*calibration) : nullptr),
       reflection_(initial.settings.reflection),
       hub_(hub),
       config_(config),
       stopRequest_(stopRequest),
-      options_(initial) {
-    const measure::MeasuredSweep first = new_sweep(initial);
+      options_(initial),
+      bench_(initial.settings.reflection),
+      home_(initial) {
+    const measure::MeasuredSweep first = new_sweep(initial, calibration_.get());
     calibrationState_ = first.calibration_state();
     calibrated_ = first.calibrated();
+    if (calibration_) bench_.start_from(measure::format_calibration(*calibration_));
 }
 
-const measure::MeasuredSweep& Sweeper::prepared(const common::Options& options, std::uint64_t generation) {
+const measure::MeasuredSweep& Sweeper::prepared(const common::Options& options,
+                                                const measure::Calibration* calibration, std::uint64_t generation) {
     if (!isPrepared_ || preparedGeneration_ != generation) {
-        prepared_ = new_sweep(options);
+        prepared_ = new_sweep(options, calibration);
         preparedGeneration_ = generation;
         isPrepared_ = true;
     }
     return prepared_;
 }
 
-measure::MeasuredSweep Sweeper::new_sweep(const common::Options& options) const {
+measure::MeasuredSweep Sweeper::new_sweep(const common::Options& options,
+                                          const measure::Calibration* calibration) {
     measure::MeasuredSweep sweep(options.settings);
     std::string why;
-    // Every settings change was checked against the calibration
-    // (apply_settings_form), so it applies.
-    if (calibration_ != nullptr) sweep.apply_calibration(*calibration_, &why);
+    // Every settings change and calibration was checked against the other
+    // (apply_settings_form, apply_calibration), so it applies.
+    if (calibration != nullptr) sweep.apply_calibration(*calibration, &why);
     return sweep;
 }
 
@@ -113,12 +120,16 @@ void Sweeper::run() {
     }
     for (;;) {
         common::Options options;
+        std::shared_ptr<const measure::Calibration> calibration;
+        std::string standard;  // the standard this sweep is measured as, if any
         std::uint64_t generation = 0, number = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [&] { return stopping_ || !held_; });
             if (stopping_) break;
             options = options_;
+            calibration = calibration_;
+            standard = measuring_;
             generation = generation_.load();
             number = ++sweepsStarted_;
         }
@@ -127,7 +138,9 @@ void Sweeper::run() {
 
         // As the sweep tool does: each point into the sweep, and the row of
         // the one before it whole once this one has given its group delay.
-        measure::MeasuredSweep sweep = prepared(options, generation);
+        // A standard is measured as it is, uncalibrated.
+        measure::MeasuredSweep sweep =
+            standard.empty() ? prepared(options, calibration.get(), generation) : new_sweep(options, nullptr);
         std::string csv = sweep.csv_header();
         hub_.begin_sweep(number, start_json(number, options, sweep));
         const Clock::time_point started = Clock::now();
@@ -139,8 +152,10 @@ void Sweeper::run() {
                     previousRow = sweep.csv_row(point.index - 1);
                     csv += previousRow;
                     previousRow.pop_back();
+                    previousRow += page_columns(sweep, point.index - 1);
                 }
-                hub_.add_point(point.index, without_break(sweep.csv_row(point.index)), previousRow);
+                hub_.add_point(point.index, without_break(sweep.csv_row(point.index)) + page_columns(sweep, point.index),
+                               previousRow);
                 if (point.attempts > 1) {
                     set_error("point " + std::to_string(point.index + 1) + " was measured again after " +
                               std::to_string(point.attempts - 1) + " failed attempt" +
@@ -155,6 +170,7 @@ void Sweeper::run() {
             std::string lastRow = sweep.measured_count() > 0 ? sweep.csv_row(sweep.measured_count() - 1) : "";
             csv += lastRow;
             lastRow = without_break(lastRow);
+            if (!lastRow.empty()) lastRow += page_columns(sweep, sweep.measured_count() - 1);
             const std::string date = measure::utc_timestamp(measure::sweep_time());
             std::string markersText, why;
             sweep.markers_text(&markersText, &why);
@@ -162,6 +178,14 @@ void Sweeper::run() {
                 markers_json(markersText) + ",\"markerPoints\":" +
                 (reflection_ ? std::string("[]") : marker_points_json(sweep.markers()));
             std::lock_guard<std::mutex> lock(mutex_);
+            if (!standard.empty() && measuring_ == standard) {
+                std::string refusal;
+                if (!bench_.store(standard, sweep, date, &refusal)) {
+                    error_ = "the " + standard + " was not stored: " + refusal;
+                    ++errors_;
+                }
+                measuring_.clear();
+            }
             ++sweepsDone_;
             lastSweepSeconds_ = seconds;
             last_.number = number;
@@ -236,6 +260,101 @@ void Sweeper::change_settings(const common::Options& next) {
     publish_status();
 }
 
+void Sweeper::restart_sweep() {
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    changed_.notify_all();
+    publish_status();
+}
+
+std::shared_ptr<const measure::Calibration> Sweeper::calibration() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calibration_;
+}
+
+bool Sweeper::measure_standard(const std::string& name, std::string* why) {
+    bool known = false;
+    for (const std::string& standard : standards_of_path(reflection_)) known = known || standard == name;
+    if (!known) {
+        std::string names;
+        for (const std::string& standard : standards_of_path(reflection_)) {
+            names += (names.empty() ? "" : ", ") + standard;
+        }
+        *why = "'" + name + "' is not a standard of " + (reflection_ ? "a reflection" : "a transmission") +
+               " sweep (" + names + ")";
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (held_) {
+        *why = "the sweep is held: run it to measure the " + name;
+        return false;
+    }
+    measuring_ = name;
+    restart_sweep();
+    return true;
+}
+
+bool Sweeper::apply_calibration(std::string* why) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    measure::Calibration calibration;
+    if (!bench_.calibration(&calibration, why)) return false;
+    measure::MeasuredSweep trial(options_.settings);
+    if (!trial.apply_calibration(calibration, why)) return false;
+    calibration_ = std::make_shared<const measure::Calibration>(std::move(calibration));
+    calibrationState_ = trial.calibration_state();
+    calibrated_ = trial.calibrated();
+    bench_.mark_applied();
+    restart_sweep();
+    return true;
+}
+
+void Sweeper::remove_calibration() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calibration_.reset();
+    calibrationState_ = measure::MeasuredSweep(options_.settings).calibration_state();
+    calibrated_ = false;
+    restart_sweep();
+}
+
+void Sweeper::clear_calibration() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bench_.clear();
+    measuring_.clear();
+    publish_status();
+}
+
+bool Sweeper::load_calibration(const std::string& text, std::string* why) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!bench_.load(text, why)) return false;
+    publish_status();
+    return true;
+}
+
+bool Sweeper::calibration_file(std::string* text) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    *text = bench_.text();
+    return !text->empty();
+}
+
+bool Sweeper::save_calibration(std::string* why) {
+    // One save at a time, and the disk outside the sweep's lock, so that
+    // the sweep never waits for it.
+    std::lock_guard<std::mutex> saving(saving_);
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (config_.calibrationPath.empty()) {
+            *why = "ostrel-live was started without --calibration FILE: download the calibration instead";
+            return false;
+        }
+        if (bench_.empty()) {
+            *why = "no standard is measured yet";
+            return false;
+        }
+        text = bench_.text();
+    }
+    return measure::write_file_whole(config_.calibrationPath, text, why);
+}
+
 void Sweeper::hold(bool held) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (held_ == held) return;
@@ -283,6 +402,9 @@ std::string Sweeper::status_json_locked() const {
            ",\"reflection\":" + std::string(reflection_ ? "true" : "false") +
            ",\"calibrated\":" + std::string(calibrated_ ? "true" : "false") +
            ",\"calibration\":" + json_string(calibrationState_) +
+           ",\"bench\":" + bench_.json() + ",\"measuring\":" + json_string(measuring_) +
+           ",\"canSave\":" + std::string(config_.calibrationPath.empty() ? "false" : "true") +
+           ",\"home\":" + settings_json(home_) +
            ",\"error\":" + json_string(error_) +
            ",\"errors\":" + std::to_string(errors_) + "}";
 }
