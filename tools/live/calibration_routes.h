@@ -6,8 +6,8 @@
 //   POST /api/calibration/remove    sweeps are no longer corrected
 //   POST /api/calibration/clear     the standards measured are dropped
 //   POST /api/calibration/save      written to the file given at start
-//   POST /api/upload/calibration    a calibration file as the body (4 MiB
-//                                   at most), read by the layer's reader
+//   POST /api/upload/calibration    a calibration file as the body (text/plain,
+//                                   4 MiB at most), read by the layer's reader
 //   GET  /api/calibration.cal       the calibration file
 //
 // Each POST answers the status (JSON), or 400/409 with the reason in

@@ -9,15 +9,14 @@
 #include <vector>
 
 #include "access.h"
-#include "calibration_use.h"
 #include "checks.h"
 #include "failure_message.h"
-#include "files.h"
 #include "live_options.h"
 #include "live_server.h"
 #include "ostrel.h"
 #include "program.h"
 #include "settings_form.h"
+#include "start_calibration.h"
 #include "stream_hub.h"
 #include "sweeper.h"
 
@@ -53,26 +52,9 @@ int main(int argc, char** argv) {
     // The sweep tool's checks of the first sweep and of the calibration.
     const int checked = common::check_before_measuring(options.sweep);
     if (checked >= 0) return checked;
-    // --calibration FILE: the calibration that corrects every sweep, and
-    // the file the page's Save writes. A file not made yet starts the run
-    // uncalibrated, when it can be written.
-    measure::Calibration calibration;
-    const std::string& calibrationPath = options.sweep.calibrationPath;
-    const bool calibrationToMake = !calibrationPath.empty() && !common::file_exists(calibrationPath);
-    if (calibrationToMake) {
-        std::string why;
-        if (!common::can_write_file(calibrationPath, &why)) {
-            return fail(common::kExitBadInput, "--calibration " + calibrationPath +
-                                                   " does not exist, and cannot be made: " + why);
-        }
-        std::fprintf(stderr,
-                     "ostrel-live: %s does not exist yet: the sweeps are uncalibrated until a calibration is "
-                     "applied in the page, and Save there writes it\n",
-                     calibrationPath.c_str());
-    } else if (!calibrationPath.empty()) {
-        const int prepared = common::prepare_calibration(options.sweep, &calibration);
-        if (prepared >= 0) return prepared;
-    }
+    live::StartCalibration calibration;
+    const int calibrationRead = live::read_start_calibration(options.sweep, &calibration);
+    if (calibrationRead >= 0) return calibrationRead;
 
     std::signal(SIGINT, request_stop);
     std::signal(SIGTERM, request_stop);
@@ -91,10 +73,10 @@ int main(int argc, char** argv) {
     live::StreamHub hub(kQueueLimit);
     live::SweeperConfig sweeperConfig;
     sweeperConfig.sweepLimit = options.sweeps;
-    sweeperConfig.calibrationPath = calibrationPath;
-    live::Sweeper sweeper(instrument, options.sweep,
-                          calibrationPath.empty() || calibrationToMake ? nullptr : &calibration, hub, sweeperConfig,
-                          &stopRequested);
+    sweeperConfig.calibrationPath = options.sweep.calibrationPath;
+    sweeperConfig.calibrationText = calibration.benchText;
+    live::Sweeper sweeper(instrument, options.sweep, calibration.applied ? &calibration.calibration : nullptr, hub,
+                          sweeperConfig, &stopRequested);
 
     live::ServerConfig serverConfig;
     serverConfig.address = options.listen;

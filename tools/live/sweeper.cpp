@@ -81,7 +81,7 @@ Sweeper::Sweeper(VNADeviceHelper* instrument, const common::Options& initial,
     const measure::MeasuredSweep first = new_sweep(initial, calibration_.get());
     calibrationState_ = first.calibration_state();
     calibrated_ = first.calibrated();
-    if (calibration_) bench_.start_from(measure::format_calibration(*calibration_));
+    bench_.start_from(calibration_ ? measure::format_calibration(*calibration_) : config.calibrationText);
 }
 
 const measure::MeasuredSweep& Sweeper::prepared(const common::Options& options,

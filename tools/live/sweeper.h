@@ -50,6 +50,9 @@ struct SweeperConfig {
     // The calibration file given at start (--calibration), which Save in
     // the page writes; empty: none, and the page can only download.
     std::string calibrationPath;
+    // A calibration file that lacks standards, which the page goes on
+    // with (when the sweeper is given no calibration).
+    std::string calibrationText;
 };
 
 class Sweeper {
