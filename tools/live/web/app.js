@@ -131,6 +131,7 @@ function addChart(format) {
   syncBar(chart);
   layoutCharts();
   makePlot(chart);
+  hookMarkerDrag(chart);
   // Each chart follows its place's size (the window, or charts added and removed).
   if (typeof ResizeObserver === "function") {
     new ResizeObserver(() => fitChart(chart)).observe(panel.querySelector(".plot"));
@@ -472,33 +473,39 @@ function sweepSpan(startHz, stopHz) {
 let suppressClick = false;
 let dragging = null; // {marker index, chart}
 
+// The placed marker within 6 pixels of the pointer on the chart, or -1.
+function markerNear(chart, event) {
+  const u = chart.plot;
+  if (!u) return -1;
+  const x = event.clientX - u.over.getBoundingClientRect().left;
+  let found = -1, best = 6;
+  live.placed.forEach((m, i) => {
+    const px = u.valToPos(m.hz, "x");
+    if (Math.abs(px - x) <= best) { best = Math.abs(px - x); found = i; }
+  });
+  return found;
+}
+
+// A click on the plot places a marker (a drag across it zooms instead).
 function hookMarkers(chart) {
-  const u = chart.plot, over = u.over;
-  const markerNear = (event) => {
-    const rect = over.getBoundingClientRect();
-    const x = event.clientX - rect.left;
-    let found = -1, best = 6;
-    live.placed.forEach((m, i) => {
-      const px = u.valToPos(m.hz, "x");
-      if (Math.abs(px - x) <= best) { best = Math.abs(px - x); found = i; }
-    });
-    return found;
-  };
-  const hzAt = (event) => u.posToVal(event.clientX - over.getBoundingClientRect().left, "x");
-  // Pressed on a placed marker: it follows the pointer, and no range is
-  // selected meanwhile.
-  over.addEventListener("mousedown", (event) => {
-    const index = markerNear(event);
+  const u = chart.plot;
+  u.over.addEventListener("click", (event) => {
+    if (suppressClick) { suppressClick = false; return; }
+    if (markerNear(chart, event) >= 0) return;
+    placeMarker(u.posToVal(event.clientX - u.over.getBoundingClientRect().left, "x"));
+  });
+}
+
+// Pressed on a placed marker: it follows the pointer, and no range is
+// selected meanwhile (the press is kept from the plot, inside this box).
+function hookMarkerDrag(chart) {
+  chart.panel.querySelector(".plot").addEventListener("mousedown", (event) => {
+    const index = markerNear(chart, event);
     if (index < 0) return;
     event.stopPropagation();
     event.preventDefault();
     dragging = { index, chart };
   }, true);
-  over.addEventListener("click", (event) => {
-    if (suppressClick) { suppressClick = false; return; }
-    if (markerNear(event) >= 0) return;
-    placeMarker(hzAt(event));
-  });
 }
 
 window.addEventListener("mousemove", (event) => {
