@@ -1,0 +1,38 @@
+# Checks that the page's vendored plotting library is the locked one: each
+# file named in the lock (tools/live/web/vendor/uplot.lock) has the SHA-256
+# the lock gives, and the lock's version and integrity are those of the
+# npm lock file the library was fetched by. Run as a script:
+#   cmake -DLOCK=uplot.lock -DFOLDER=vendor/uplot -DPACKAGE_LOCK=package-lock.json -P ...
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS "${LOCK}" lines)
+set(files 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^package uplot (.+)$")
+    set(version "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^integrity (.+)$")
+    set(integrity "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^sha256 ([0-9a-f]+) ([^ /]+)$")
+    set(file "${FOLDER}/${CMAKE_MATCH_2}")
+    if(NOT EXISTS "${file}")
+      message(FATAL_ERROR "${file}: the lock names it, and it is not there")
+    endif()
+    file(SHA256 "${file}" actual)
+    if(NOT actual STREQUAL CMAKE_MATCH_1)
+      message(FATAL_ERROR "${file}: its SHA-256 is ${actual}, and the lock says ${CMAKE_MATCH_1}")
+    endif()
+    math(EXPR files "${files} + 1")
+  elseif(NOT line MATCHES "^#" AND NOT line STREQUAL "")
+    message(FATAL_ERROR "${LOCK}: '${line}' is not a line of the lock")
+  endif()
+endforeach()
+if(files EQUAL 0 OR NOT version OR NOT integrity)
+  message(FATAL_ERROR "${LOCK}: it lacks the package, its integrity or the files")
+endif()
+file(READ "${PACKAGE_LOCK}" json)
+string(JSON locked_version GET "${json}" packages "node_modules/uplot" version)
+string(JSON locked_integrity GET "${json}" packages "node_modules/uplot" integrity)
+if(NOT locked_version STREQUAL version OR NOT locked_integrity STREQUAL integrity)
+  message(FATAL_ERROR "the vendored library is uplot ${version} (${integrity}), and ${PACKAGE_LOCK} locks "
+                      "${locked_version} (${locked_integrity}): run scripts/vendor-page-library.sh")
+endif()
+message(STATUS "the page's library is uplot ${version}, ${files} files as locked")
