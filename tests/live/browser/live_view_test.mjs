@@ -391,6 +391,13 @@ try {
   const dragged = await page.evaluate(() => window.ostrelLive.placed.map((m) => m.hz));
   check(dragged.length === 1 && Math.abs(dragged[0] - 9e6) < 0.2e6, "a dragged marker follows the pointer: " + dragged.join(","));
   check(await page.evaluate(() => document.querySelectorAll("#placed tr").length === 1), "the marker table has a row for it");
+  // A second marker, and the first as the one the deltas are read against.
+  at = await chartPoint(page, 0, 10e6);
+  await page.mouse.click(at.x, at.y);
+  await inPage(page, "a second marker", () => window.ostrelLive.placed.length === 2);
+  await page.select("#delta-to", "1");
+  await inPage(page, "the delta marker", () => window.ostrelLive.deltaTo === 1);
+  if (screenshotPath) await page.screenshot({ path: screenshotPath.replace(/\.png$/, "-workbench.png") });
 
   // ---- zoom ------------------------------------------------------------------------
   // A range dragged across the |S21| chart is swept: 8 to 10 MHz (inside the
