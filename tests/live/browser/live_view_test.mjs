@@ -397,7 +397,6 @@ try {
   await inPage(page, "a second marker", () => window.ostrelLive.placed.length === 2);
   await page.select("#delta-to", "1");
   await inPage(page, "the delta marker", () => window.ostrelLive.deltaTo === 1);
-  if (screenshotPath) await page.screenshot({ path: screenshotPath.replace(/\.png$/, "-workbench.png") });
 
   // ---- zoom ------------------------------------------------------------------------
   // A range dragged across the |S21| chart is swept: 8 to 10 MHz (inside the
@@ -417,12 +416,14 @@ try {
   check(Math.abs(zoomed.start - 8e6) < 0.3e6 && Math.abs(zoomed.stop - 10e6) < 0.3e6,
         "a range dragged across a chart is swept: " + zoomed.startText + " to " + zoomed.stopText);
   await completeSweep(page, "a zoomed sweep", 0, 51, "last.frequency[0] >= 7.6e6 && last.frequency[50] <= 10.4e6");
-  check(await page.evaluate(() => window.ostrelLive.placed.length === 1), "the drag that zoomed placed no marker");
+  check(await page.evaluate(() => window.ostrelLive.placed.length === 2), "the drag that zoomed placed no marker");
   await page.click("#tab-sweep");
   await page.click("#full-span");
   await inPage(page, "the full span", () => window.ostrelLive.status.settings.start === 5e6 && window.ostrelLive.status.settings.stop === 15e6);
   await completeSweep(page, "a sweep of the full span", 0, 51, "Math.abs(last.frequency[50] - 15e6) < 2");
   check(true, "Full span sweeps the span the run started with");
+  await page.click("#tab-markers");
+  if (screenshotPath) await page.screenshot({ path: screenshotPath.replace(/\.png$/, "-workbench.png") });
 
   // ---- the charts as PNG ---------------------------------------------------------------
   await page.click("#tab-save");

@@ -514,7 +514,7 @@ window.addEventListener("mousemove", (event) => {
   if (!u) return;
   const hz = u.posToVal(event.clientX - u.over.getBoundingClientRect().left, "x");
   const k = nearestIndex(hz);
-  if (k >= 0) live.placed[dragging.index].hz = live.frequency[k];
+  if (k >= 0) live.placed[dragging.index].hz = Math.round(live.frequency[k]);
   showPlaced();
   drawAll();
 });
@@ -530,7 +530,9 @@ function placeMarker(hz) {
   if (!Number.isFinite(hz) || live.placed.length >= MAX_MARKERS) return;
   const k = nearestIndex(hz);
   if (k < 0) return;
-  live.placed.push({ hz: live.frequency[k] });
+  // At the point's frequency, to the hertz (as markers are given on the
+  // sweep tool's command line).
+  live.placed.push({ hz: Math.round(live.frequency[k]) });
   showPlaced();
   drawAll();
   askReadouts();
