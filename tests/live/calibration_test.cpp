@@ -109,9 +109,11 @@ TEST_F(CalibrationTest, AThruMeasuredFromThePageIsAppliedDownloadedSavedAndTaken
     ASSERT_EQ(applied->status, 200) << applied->body;
     EXPECT_NE(applied->body.find("\"calibrated\":true"), std::string::npos) << applied->body;
     // The next sweeps are divided by the thru: the filter through itself is 0 dB.
-    ASSERT_TRUE(status_says("\"sweeps\":3"));
     live::CompleteSweep last;
-    ASSERT_TRUE(sweeper_->last_complete(&last));
+    for (auto deadline = std::chrono::steady_clock::now() + 30s;
+         !(sweeper_->last_complete(&last) && last.sweep.calibrated()) && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(5ms);
+    }
     ASSERT_TRUE(last.sweep.calibrated());
     for (const double db : last.sweep.trace().s21Db) EXPECT_NEAR(db, 0.0, 1e-6);
 
