@@ -10,10 +10,9 @@ installation with a message that names what is missing and how to get it.
 import importlib.util
 import sys
 
-from setuptools import build_meta as _setuptools
-
 # Module name, what it is for, Debian's package of it.
 _NEEDED = (
+    ("setuptools", "setuptools", "python3-setuptools"),
     ("wheel", "setuptools' wheel support", "python3-wheel"),
     ("numpy", "NumPy, which the package's results are made of", "python3-numpy"),
 )
@@ -30,6 +29,11 @@ def _check_interpreter() -> None:
         f"ostrel cannot be installed with {sys.executable}: it lacks {names}. "
         f"On Debian: apt-get install {packages}, then make the environment with "
         "/usr/bin/python3 -m venv --system-site-packages, which sees them.")
+
+
+if importlib.util.find_spec("setuptools") is None:
+    _check_interpreter()
+from setuptools import build_meta as _setuptools  # noqa: E402
 
 
 def get_requires_for_build_wheel(config_settings=None):
