@@ -336,6 +336,7 @@ try {
 
   // ---- calibration from the page -------------------------------------------------
   await page.click("#tab-calibration");
+  await page.waitForSelector("#cal-measure-thru:not([disabled])", { visible: true, timeout: WAIT });
   await page.click("#cal-measure-thru");
   await inPage(page, "the thru measured", () => {
     const s = window.ostrelLive.status;
@@ -444,6 +445,8 @@ try {
     const run = startLive([...reflection, "--calibration", bridgeCal], { OSTREL_SIM_PATH: "reflection", OSTREL_SIM_DUT: standard });
     const p = await openPage(browser, await addressOf(run));
     await p.click("#tab-calibration");
+    // The standards' rows come with the first status, on the stream.
+    await p.waitForSelector("#cal-measure-" + standard + ":not([disabled])", { visible: true, timeout: WAIT });
     await p.click("#cal-measure-" + standard);
     await inPage(p, "the " + standard + " measured", (name) =>
       window.ostrelLive.status.bench.standards.some((t) => t.name === name && t.measured !== ""), standard);
