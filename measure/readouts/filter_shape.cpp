@@ -133,17 +133,23 @@ Notch find_notch(const std::vector<double>& frequencyHz, const std::vector<doubl
         notch.missing = "no point has a magnitude";
         return notch;
     }
-    if (deepest == 0 || deepest + 1 == n) {
+    // The bottom: the deepest point and the points without a value next to it.
+    std::size_t low = deepest, high = deepest;
+    while (low > 0 && std::isnan(s.db[low - 1])) --low;
+    while (high + 1 < n && std::isnan(s.db[high + 1])) ++high;
+    if (low == 0 || high + 1 == n) {
         notch.missing = "the deepest point (" + megahertz(s.hz[deepest]) + ") is at an end of the span";
         return notch;
     }
     double lowShoulder = s.db[deepest], highShoulder = s.db[deepest];
     for (std::size_t i = 0; i < n; ++i) {
-        if (std::isnan(s.db[i])) continue;
-        double& shoulder = i < deepest ? lowShoulder : highShoulder;
+        if (std::isnan(s.db[i]) || (i >= low && i <= high)) continue;
+        double& shoulder = i < low ? lowShoulder : highShoulder;
         shoulder = std::max(shoulder, s.db[i]);
     }
-    notch.frequencyHz = s.hz[deepest];
+    notch.bottomOutOfRange = low < deepest || high > deepest;
+    const std::size_t lowMissing = low < deepest ? low : deepest + 1, highMissing = high > deepest ? high : deepest - 1;
+    notch.frequencyHz = notch.bottomOutOfRange ? 0.5 * (s.hz[lowMissing] + s.hz[highMissing]) : s.hz[deepest];
     notch.db = s.db[deepest];
     notch.shoulderDb = std::min(lowShoulder, highShoulder);
     notch.depthDb = notch.shoulderDb - notch.db;
@@ -154,8 +160,12 @@ Notch find_notch(const std::vector<double>& frequencyHz, const std::vector<doubl
     }
     const double target = notch.shoulderDb - kNotchWidthDb;
     std::string why;
-    if (!walk_to(s, deepest, -1, target, false, &notch.lowHz, &why) ||
-        !walk_to(s, deepest, +1, target, false, &notch.highHz, &why)) {
+    // The bottom's points without a value are at most as high as the
+    // deepest point: walked over at its level.
+    Sorted filled = s;
+    for (std::size_t i = low; i <= high; ++i) filled.db[i] = notch.db;
+    if (!walk_to(filled, deepest, -1, target, false, &notch.lowHz, &why) ||
+        !walk_to(filled, deepest, +1, target, false, &notch.highHz, &why)) {
         notch.missing = "its -3 dB edges were not found: " + why;
         return notch;
     }

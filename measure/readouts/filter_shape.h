@@ -12,7 +12,11 @@
 // Band-stop: the notch is the deepest point with the response rising on
 // both sides of it; its shoulders are the highest levels on either side,
 // its depth is measured from the lower shoulder, and its edges are where
-// the response comes back to 3 dB below that shoulder.
+// the response comes back to 3 dB below that shoulder. A notch deeper than
+// the converters reach has points without a value at its bottom, next to
+// the deepest point: they are taken as the bottom (its frequency their
+// middle, its level at most the deepest point's), so that the edges are
+// still found outside them (walked over at the deepest point's level).
 #ifndef OSTREL_MEASURE_FILTER_SHAPE_H
 #define OSTREL_MEASURE_FILTER_SHAPE_H
 
@@ -49,6 +53,7 @@ struct Notch {
     std::string missing;
     double frequencyHz = 0.0;  // the deepest point
     double db = 0.0;
+    bool bottomOutOfRange = false;  // deeper than `db`, the deepest point read
     double shoulderDb = 0.0;  // the lower shoulder
     double depthDb = 0.0;     // shoulder - deepest
     double lowHz = 0.0, highHz = 0.0;  // 3 dB below the shoulder

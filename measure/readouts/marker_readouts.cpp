@@ -97,8 +97,10 @@ std::string filter_lines(const FilterShape& f) {
 
 std::string notch_line(const Notch& n) {
     if (!n.found) return "notch: not found (" + n.missing + ")\n";
-    return "notch: " + fixed("%.2f dB", n.db) + " at " + hertz_text(n.frequencyHz) + ", " +
-           fixed("%.2f dB", n.depthDb) + " below the shoulders; -3 dB width " + hertz_text(n.widthHz) + " (" +
+    const std::string below = n.bottomOutOfRange ? "below the converters' range, under " : "";
+    const std::string more = n.bottomOutOfRange ? " or more" : "";
+    return "notch: " + below + fixed("%.2f dB", n.db) + " at " + hertz_text(n.frequencyHz) + ", " +
+           fixed("%.2f dB", n.depthDb) + more + " below the shoulders; -3 dB width " + hertz_text(n.widthHz) + " (" +
            hertz_text(n.lowHz) + " to " + hertz_text(n.highHz) + ")\n";
 }
 
@@ -184,7 +186,8 @@ std::string notch_json(const Notch& n) {
     std::string out = "{" + field("found", flag(n.found));
     if (!n.found) return out + "," + field("missing", quoted(n.missing)) + "}";
     return out + "," + field("frequency_hz", number(n.frequencyHz)) + "," + field("db", number(n.db)) + "," +
-           field("depth_db", number(n.depthDb)) + "," + field("low_hz", number(n.lowHz)) + "," +
+           field("depth_db", number(n.depthDb)) + "," + field("bottom_out_of_range", flag(n.bottomOutOfRange)) + "," +
+           field("low_hz", number(n.lowHz)) + "," +
            field("high_hz", number(n.highHz)) + "," + field("width_hz", number(n.widthHz)) + "}";
 }
 

@@ -160,6 +160,22 @@ TEST(MarkerReadouts, RippleIsFromThePeakToTheDeepestDipInTheBand) {
     EXPECT_NEAR(read.filter.rippleDb, peak - 20.0 * std::log10(std::abs(h(10e6))), 0.01);
 }
 
+TEST(MarkerReadouts, ANotchDeeperThanTheConvertersReachIsStillFound) {
+    // 4 MHz reads below the range; the deepest point read is 5 MHz.
+    const std::vector<double> f = {1e6, 2e6, 3e6, 4e6, 5e6, 6e6, 7e6};
+    const std::vector<double> db = {0.0, 0.0, -10.0, kNaN, -12.0, 0.0, -0.5};
+    const measure::Notch notch = measure::find_notch(f, db);
+    ASSERT_TRUE(notch.found) << notch.missing;
+    EXPECT_TRUE(notch.bottomOutOfRange);
+    EXPECT_DOUBLE_EQ(notch.frequencyHz, 4e6);
+    EXPECT_DOUBLE_EQ(notch.depthDb, 12.0);
+    EXPECT_DOUBLE_EQ(notch.lowHz, 2.3e6);
+    EXPECT_DOUBLE_EQ(notch.highHz, 5.75e6);
+    // At an end of the span, or without 3 dB to rise, there is none.
+    EXPECT_FALSE(measure::find_notch(f, {-9.0, -8.0, -7.0, -6.0, -5.0, -4.0, -3.0}).found);
+    EXPECT_FALSE(measure::find_notch(f, {0.0, -1.0, -2.0, -2.5, -2.0, -1.0, 0.0}).found);
+}
+
 TEST(MarkerReadouts, PlacedMarkersInterpolateAndDeltasAreExact) {
     // Points at 1, 2, 3, 4 MHz, listed falling: the order does not matter.
     Transmission t;
