@@ -115,7 +115,7 @@ std::string resonance_line(const char* name, const Resonance& r) {
 std::string number(double value) {
     if (!std::isfinite(value)) return "null";
     char text[40];
-    std::snprintf(text, sizeof text, "%.10g", value);
+    std::snprintf(text, sizeof text, "%.17g", value);
     return text;
 }
 
