@@ -118,5 +118,22 @@ TEST(MarkerTool, ReadsTheParallelRlcResonanceAndItsInductance) {
         << run.err;
 }
 
+TEST(MarkerTool, DrawsThePlacedMarkersOnThePlot) {
+    if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) GTEST_SKIP() << "gnuplot is not installed";
+    for (const bool reflection : {false, true}) {
+        const std::string plot = temporary_path(reflection ? "markers-s11.svg" : "markers-s21.svg");
+        std::vector<std::string> arguments = {"--points", "51", "--marker", "10M", "--marker", "12M",
+                                              "--plot", plot, "--output", temporary_path("markers.csv")};
+        if (reflection) arguments.push_back("--reflection");
+        const RunResult run = run_program(kTool, arguments,
+                                          {{"OSTREL_SIM_PATH", reflection ? "reflection" : "transmission"}});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string svg = file_text(plot);
+        std::remove(plot.c_str());
+        EXPECT_NE(svg.find("M1 10 MHz, "), std::string::npos) << reflection;
+        EXPECT_NE(svg.find("M2 12 MHz, "), std::string::npos) << reflection;
+    }
+}
+
 }  // namespace
 }  // namespace tool_test
