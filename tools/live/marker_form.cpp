@@ -1,5 +1,6 @@
 #include "marker_form.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "measure/numbers/number_text.h"
