@@ -97,3 +97,21 @@ def test_the_same_text_as_the_sweep_tool(simulator, tmp_path):
                           "--output", str(tmp_path / "x.csv")],
                          capture_output=True, text=True, check=True)
     assert run.stderr == text
+
+
+def test_the_c_interface_refuses_counts_and_pointers_it_cannot_read(simulator):
+    import ctypes
+    simulator(NOISE=0)
+    layer = sweep(start=5e6, stop=15e6, points=11)._sweep
+    lib, pointer = layer._lib, layer._pointer
+    nine = (ctypes.c_double * 9)(*([10e6] * 9))
+    why = ctypes.create_string_buffer(200)
+    for arguments, message in [
+        ((nine, 9, 0, None, 0, 0), b"9 markers were asked for"),
+        ((None, 1, 0, None, 0, 0), b"without them"),
+        ((None, 0, 0, None, 2, 0), b"without them"),
+        ((None, 0, 0, None, 0, 2), b"the format must be 0 (text) or 1 (JSON)"),
+        ((None, 0, 0, nine, 9, 1), b"9 bandwidth levels"),
+    ]:
+        assert not lib.ostrel_measure_marker_readouts(pointer, *arguments, why, len(why))
+        assert message in why.value

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "measure/measured_sweep.h"
 #include "measure/readouts/marker_readouts.h"
 
 namespace {
@@ -229,6 +230,15 @@ TEST(MarkerReadouts, AnOpenAndAShortReadWithoutDividingByZero) {
     for (const char* notJson : {":nan", ":-nan", ":inf", ":-inf"}) {
         EXPECT_EQ(json.find(notJson), std::string::npos) << json;
     }
+}
+
+TEST(MarkerReadouts, ASweepNotMeasuredHasNone) {
+    const measure::MeasuredSweep sweep;
+    std::string text, why;
+    EXPECT_FALSE(sweep.markers_text(measure::MarkerRequest{{1e6}, 1, {}}, &text, &why));
+    EXPECT_NE(why.find("markers are read off a whole sweep, and the sweep was not measured"), std::string::npos)
+        << why;
+    EXPECT_FALSE(sweep.markers_json(measure::MarkerRequest{}, &text, &why));
 }
 
 TEST(MarkerRequest, Problems) {
