@@ -412,8 +412,8 @@ char* ostrel_measure_marker_readouts(const OstrelMeasureSweep* sweep, const doub
             return nullptr;
         }
         measure::MarkerRequest request;
-        request.atHz.assign(atHz, atHz + atCount);
-        request.levelsDb.assign(levelsDb, levelsDb + levelCount);
+        if (atCount > 0) request.atHz.assign(atHz, atHz + atCount);
+        if (levelCount > 0) request.levelsDb.assign(levelsDb, levelsDb + levelCount);
         request.deltaTo = deltaTo;
         std::string text, reason;
         const bool made = format == OSTREL_MEASURE_MARKERS_JSON
