@@ -398,7 +398,6 @@ try {
   await inPage(page, "a second marker", () => window.ostrelLive.placed.length === 2);
   await page.select("#delta-to", "1");
   await inPage(page, "the delta marker", () => window.ostrelLive.deltaTo === 1);
-
   // ---- zoom ------------------------------------------------------------------------
   // A range dragged across the |S21| chart is swept: 8 to 10 MHz (inside the
   // calibration's span once calibrations apply to plans inside theirs).
@@ -424,6 +423,25 @@ try {
   await completeSweep(page, "a sweep of the full span", 0, 51, "Math.abs(last.frequency[50] - 15e6) < 2");
   check(true, "Full span sweeps the span the run started with");
   await page.click("#tab-markers");
+  // The readouts are the layer's, for a sweep of the full span after the
+  // markers were placed: the sweep tool's for the same sweep (the same
+  // plan, markers and delta) read the same, line for line.
+  const placedAt = await page.evaluate(() => ({ hz: window.ostrelLive.placed.map((m) => m.hz), sweep: window.ostrelLive.sweep }));
+  const readouts = await inPage(page, "the markers' readouts", (sweep) => {
+    const r = window.ostrelLive.readouts;
+    return r && r.sweep > sweep && /^marker 2 - marker 1: /m.test(r.text) && r;
+  }, placedAt.sweep);
+  const markerLines = (text) => text.split("\n").filter((l) => /^marker \d/.test(l));
+  const toolMarkers = path.join(work, "tool-markers.txt");
+  sweepTool([...plan, ...placedAt.hz.flatMap((hz) => ["--marker", String(hz)]),
+             "--delta-to", "1", "--markers-file", toolMarkers]);
+  const toolLines = markerLines(readFileSync(toolMarkers, "utf8"));
+  check(toolLines.length === 3 && JSON.stringify(markerLines(readouts.text)) === JSON.stringify(toolLines),
+        "the placed and delta markers read as the sweep tool's for the same sweep: " + toolLines.join(" | "));
+  const shown = await page.evaluate(() => [...document.querySelectorAll("#placed .readout")].map((c) => c.textContent));
+  check(shown.length === 2 && shown[0] === toolLines[0] && shown[1] === toolLines[1] + "\n" + toolLines[2],
+        "the marker table shows those readouts: " + JSON.stringify(shown));
+
   if (screenshotPath) await page.screenshot({ path: screenshotPath.replace(/\.png$/, "-workbench.png") });
 
   // ---- the charts as PNG ---------------------------------------------------------------
