@@ -137,9 +137,9 @@ bool to_s(const M2& n, int ports, const Options& options, bool normalised, M2* s
             *s = n;
             return true;
         }
-        // S' = (S - G)(1 - G S)^-1, G the reflection of the file's
-        // reference in the 50 ohm system.
-        const double g = (options.ohms - kSystemOhms) / (options.ohms + kSystemOhms);
+        // S' = (S - G)(1 - G S)^-1, G what a 50 ohm load reflects in the
+        // file's reference.
+        const double g = (kSystemOhms - options.ohms) / (kSystemOhms + options.ohms);
         if (!inverse(plus_identity(scaled(n, -g), 1.0), ports, &inv)) return false;
         *s = plus_identity(n, -g) * inv;
         return true;

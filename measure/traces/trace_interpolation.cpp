@@ -9,6 +9,10 @@ namespace measure {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// How far a frequency may lie beyond either end of the span and still take
+// the end's value: files give whole hertz, and a plan's planned frequency
+// and the one its tuning word makes differ by less than that.
+constexpr double kEndHz = 1.0;
 
 bool known(std::complex<double> value) { return std::isfinite(value.real()) && std::isfinite(value.imag()); }
 
@@ -31,7 +35,7 @@ bool interpolate_trace(const std::vector<double>& fromHz, const std::vector<std:
         return false;
     }
     for (const std::uint32_t hertz : ontoHz) {
-        if (hertz < fromHz.front() || hertz > fromHz.back()) {
+        if (hertz + kEndHz < fromHz.front() || hertz > fromHz.back() + kEndHz) {
             *why = format_frequency(hertz) + " lies outside the reference's span (" +
                    format_frequency(static_cast<std::uint32_t>(std::max(0.0, std::min(fromHz.front(), 4294967295.0)))) +
                    " to " +
@@ -43,7 +47,8 @@ bool interpolate_trace(const std::vector<double>& fromHz, const std::vector<std:
     std::vector<std::complex<double>> made;
     made.reserve(ontoHz.size());
     for (const std::uint32_t hertz : ontoHz) {
-        const double f = hertz;
+        // Within the ends' allowance, the end's own value.
+        const double f = std::min(std::max(static_cast<double>(hertz), fromHz.front()), fromHz.back());
         const auto above = std::lower_bound(fromHz.begin(), fromHz.end(), f);
         const std::size_t high = static_cast<std::size_t>(above - fromHz.begin());
         if (fromHz[high] == f) {

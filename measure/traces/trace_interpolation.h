@@ -18,7 +18,7 @@ namespace measure {
 
 // `values[i]` at `fromHz[i]` (rising) at every frequency of `ontoHz`. False,
 // with *why naming the first frequency outside, when one lies outside
-// fromHz's span; false too for a trace of no points.
+// fromHz's span by more than 1 Hz (within it, it takes the end's value); false too for a trace of no points.
 bool interpolate_trace(const std::vector<double>& fromHz, const std::vector<std::complex<double>>& values,
                        const std::vector<std::uint32_t>& ontoHz, std::vector<std::complex<double>>* onto,
                        std::string* why);
