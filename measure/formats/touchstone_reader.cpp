@@ -50,9 +50,15 @@ std::vector<std::string> words_of(const std::string& text) {
     return words;
 }
 
-// A finite decimal number and nothing else ("1e9", "-3.5", ".5").
+// A finite decimal number and nothing else ("1e9", "-3.5", ".5"); or
+// "-inf", which some writers give as the dB of a zero magnitude (a value
+// that is not finite where it counts is refused later).
 bool number_of(const std::string& word, double* value) {
     if (word.empty() || word.size() > 64) return false;
+    if (upper_case(word) == "-INF") {
+        *value = -HUGE_VAL;
+        return true;
+    }
     for (const char c : word) {
         if (!std::isdigit(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.' && c != 'e' &&
             c != 'E') {
@@ -333,7 +339,9 @@ private:
                 return fail(line, "frequency " + hertz_text(hertz) + " does not rise above the one before (" +
                                       hertz_text(data_->frequencyHz.back()) + ")");
             }
-            if (hertz < 0) return fail(line, "frequency " + hertz_text(hertz) + " is below 0");
+            if (!std::isfinite(hertz) || hertz < 0) {
+                return fail(line, "frequency '" + word + "' is not a number of hertz from 0 up");
+            }
             if (records_.size() >= kMaxReadPoints) {
                 return fail(line, "the file holds more than " + std::to_string(kMaxReadPoints) + " frequencies");
             }

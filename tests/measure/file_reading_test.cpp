@@ -112,6 +112,11 @@ TEST(TouchstoneReader, TwoPortOrdersAndMatrixForms) {
         EXPECT_LT(std::abs(data.s12[0] - (c.symmetric ? s21 : s12)), 1e-12) << c.what;
         EXPECT_LT(std::abs(data.s22[0] - s22), 1e-12) << c.what;
     }
+    // A zero magnitude in dB, as some writers give it.
+    measure::NetworkData zero;
+    std::string problem;
+    ASSERT_TRUE(measure::read_touchstone_text("# MHZ S DB R 50\n1 -inf 0\n", 1, &zero, &problem)) << problem;
+    EXPECT_EQ(zero.s11[0], 0.0);
     // An ideal thru in Z does not exist, but its S renormalises to another
     // reference without a singular step: a matched line stays a line.
     measure::NetworkData data;
@@ -136,6 +141,8 @@ TEST(TouchstoneReader, RefusalsNameTheLine) {
         {"# MHZ Z RI R 50\n1 -1 0\n", 1, "line 2: the values at 1000000 Hz do not convert to S"},
         {"# MHZ S RI R 50\n! nothing\n", 1, "line 2: the file holds no data"},
         {"# MHZ S RI R 50\n1 nan 0\n", 1, "line 2: 'nan' is not a number"},
+        {"# MHZ S RI R 50\n1 -inf 0\n", 1, "line 2: the values at 1000000 Hz do not convert to S"},
+        {"# MHZ S DB R 50\n-inf -inf 0\n", 1, "line 2: frequency '-inf' is not a number of hertz"},
         {"[Version] 2.0\n# MHz S RI R 50\n[Number of Ports] 2\n", 1, "line 3: [Number of Ports] is 2"},
         {"[Version] 2.1\n", 1, "line 1: version '2.1' is not read"},
         {"# MHz S RI R 50\n[Number of Ports] 1\n", 1, "line 2: [NUMBER OF PORTS] is a version 2.0 keyword"},
