@@ -17,7 +17,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DOSTREL_FUZZ=ON -DOSTREL_SANITIZE=address,undefined
-cmake --build build/fuzz -j "${OSTREL_JOBS:-$(nproc)}" --target ostrel_fuzz
+cmake --build build/fuzz -j "${OSTREL_JOBS:-$(nproc)}" --target ostrel_fuzz ostrel_fuzz_readers
 mkdir -p build/fuzz/corpus
 log=build/fuzz/last-run.log
 started=build/fuzz/last-run.started
@@ -42,3 +42,25 @@ if [ "$status" != 0 ] || [ -n "$found" ]; then
   exit 1
 fi
 echo "fuzz: $runs executions in ${seconds} s on $workers workers, no finding; corpus in build/fuzz/corpus"
+
+# The layer's file readers (Touchstone, the sweep's CSV), for a short time
+# of their own (OSTREL_FUZZ_READERS_SECONDS, default 15), checked the same way.
+readers=${OSTREL_FUZZ_READERS_SECONDS:-15}
+mkdir -p build/fuzz/corpus-readers
+log=build/fuzz/last-readers-run.log
+touch "$started"
+status=0
+build/fuzz/fuzz/ostrel_fuzz_readers -fork="$workers" -max_total_time="$readers" -timeout=10 \
+  -max_len=4096 -artifact_prefix=build/fuzz/ build/fuzz/corpus-readers fuzz/corpus-readers > "$log" 2>&1 ||
+  status=$?
+runs=$(sed -n 's/^#\([0-9]*\):.*/\1/p' "$log" | tail -n 1)
+runs=${runs:-0}
+found=$(find build/fuzz -maxdepth 1 -type f -newer "$started" \
+          \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | sort)
+if [ "$status" != 0 ] || [ -n "$found" ]; then
+  tail -n 60 "$log"
+  echo "fuzz: the file readers FAILED after $runs executions (exit status $status); full log in $log"
+  printf '%s\n' $found | sed '/^$/d' | sed 's/^/fuzz: input that failed written to /'
+  exit 1
+fi
+echo "fuzz: the file readers: $runs executions in ${readers} s on $workers workers, no finding"
