@@ -51,6 +51,9 @@ struct Options {
     // --merge: a reflection and a transmission file into --touchstone,
     // with no instrument.
     std::string mergeReflectionPath, mergeTransmissionPath;
+    // --marker, --delta-to and --bandwidth-level (each of them turns the
+    // markers on).
+    measure::MarkerRequest markerRequest;
 
     Options() { settings.loop.retries = measure::kDefaultRetries; }
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "measure/readouts/marker_readouts.h"
 #include "measure/readouts/markers.h"
 #include "measure/readouts/reflection_markers.h"
 #include "measure/traces/trace.h"
@@ -43,12 +44,12 @@ int check_plot(const common::Options& options);
 
 // False, with *why set (gnuplot's own message in one line), when gnuplot
 // could not draw the plot; an earlier plot of the same name is then kept.
-// `title` goes above the panels; `markers` (may be null) onto the
-// magnitude panel.
-// `overlays` are drawn beside the trace on both panels, with a key.
+// `title` goes above the panels; `markers` and the `placed` markers (each
+// may be null) onto the magnitude panel; `overlays` beside the trace on
+// both panels, with a key.
 bool draw_plot(const common::Options& options, const measure::Trace& trace, const std::string& title,
                const measure::Markers* markers, std::string* why,
-               const std::vector<PlotOverlay>& overlays = {});
+               const measure::MarkerReadouts* placed = nullptr, const std::vector<PlotOverlay>& overlays = {});
 
 // The plot of a reflection sweep: |S11| (dB) and its phase against
 // frequency on the left, the Smith chart (smith_chart.h) on the right;
@@ -57,6 +58,7 @@ bool draw_plot(const common::Options& options, const measure::Trace& trace, cons
 bool draw_reflection_plot(const common::Options& options, const measure::Trace& trace,
                           const std::vector<std::complex<double>>& s11, const std::string& title,
                           const measure::ReflectionMarkers* markers, std::string* why,
+                          const measure::MarkerReadouts* placed = nullptr,
                           const std::vector<PlotOverlay>& overlays = {});
 
 }  // namespace sweep
