@@ -47,7 +47,10 @@ int hex_digit(char c) {
 
 }  // namespace
 
-bool is_upload_target(const std::string& target) { return target.rfind("/api/upload/", 0) == 0; }
+bool is_upload_target(const std::string& target) {
+    const std::string path = target.substr(0, target.find('?'));
+    return path == "/api/reference" || path.rfind("/api/upload/", 0) == 0;
+}
 
 const char* status_phrase(int status) {
     switch (status) {

@@ -21,14 +21,16 @@ struct RequestLimits {
     std::size_t fields = 100;         // header fields (and trailer fields)
     std::size_t headBytes = 32768;    // the request line, the fields and the blank line
     std::size_t body = 4096;          // the body's bytes, without chunked framing
-    // A file sent up from the page (a POST to a path under /api/upload/)
-    // may have a body this large, when its head carries `uploadToken` in
-    // X-Ostrel-Token; any other request keeps to `body`. 0: no uploads.
+    // A file sent up from the page (a POST to /api/reference or to a path
+    // under /api/upload/) may have a body this large, when its head carries
+    // `uploadToken` in X-Ostrel-Token; any other request keeps to `body`.
+    // 0: no uploads.
     std::size_t uploadBody = 0;
     std::string uploadToken;
 };
 
-// Whether a request to `target` (its path, with any query) sends a file up.
+// Whether a request to `target` (its path, with any query) sends a file up:
+// /api/reference (a reference trace) or a path under /api/upload/.
 bool is_upload_target(const std::string& target);
 
 // The limits of the server's connections (connections.h): of the requests,
