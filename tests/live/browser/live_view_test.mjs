@@ -398,6 +398,38 @@ try {
   await inPage(page, "a second marker", () => window.ostrelLive.placed.length === 2);
   await page.select("#delta-to", "1");
   await inPage(page, "the delta marker", () => window.ostrelLive.deltaTo === 1);
+  // ---- a reference, and the maths against it -------------------------------------
+  await page.click("#tab-reference");
+  await page.click("#ref-store");
+  await inPage(page, "the stored reference", () => /^sweep \d+$/.test(window.ostrelLive.status.reference || ""));
+  await page.select("#ref-math", "data/reference");
+  await inPage(page, "the maths", () => window.ostrelLive.status.math === "data/reference");
+  const stored = await lastSweep(page);
+  const ratio = await completeSweep(page, "a sweep divided by the reference", stored, 51,
+    "last.header.includes('data_over_reference_db')");
+  const overColumn = ratio.header.indexOf("data_over_reference_db");
+  const over = ratio.rows.map((r) => Number(r.split(",")[overColumn]));
+  check(over.every((db) => Math.abs(db) < 1e-6), "the sweep divided by itself stored as the reference reads 0 dB");
+  const mathChart = await page.evaluate(() => {
+    const chart = window.ostrelLive.charts.find((c) => c.format === "math");
+    return chart && chart.plot ? chart.plot.data[1].every((v) => v === 0) : false;
+  });
+  check(mathChart, "the maths chart draws data / reference at 0 dB");
+  // A Touchstone file sent as the reference: the sweep tool's, of the
+  // filter over the same plan, drawn beside the (calibrated) trace.
+  const refUpload = await page.$("#ref-upload");
+  await refUpload.uploadFile(toolS2p);
+  await refUpload.dispose();
+  await inPage(page, "the file as the reference", () => window.ostrelLive.status.reference === "tool.s2p");
+  const sent = await completeSweep(page, "a sweep beside the file", await lastSweep(page), 51,
+    "last.header.includes('reference_db')");
+  const referenceColumn = sent.header.indexOf("reference_db");
+  const toolDb = table(narrowCsv).rows.map((r) => Number(r[table(narrowCsv).header.indexOf("s21_db")]));
+  check(sent.rows.every((r, i) => Math.abs(Number(r.split(",")[referenceColumn]) - toolDb[i]) < 0.01),
+        "the Touchstone file sent as the reference reads as the sweep tool's |S21|");
+  await page.click("#ref-clear");
+  await inPage(page, "no reference", () => window.ostrelLive.status.reference === null);
+
   // ---- zoom ------------------------------------------------------------------------
   // A range dragged across the |S21| chart is swept: 8 to 10 MHz (inside the
   // calibration's span once calibrations apply to plans inside theirs).

@@ -39,11 +39,15 @@ const $ = (id) => document.getElementById(id);
 // What each chart can show: the columns of the rows it draws (each a
 // series), the units it can be read in (a factor of the column's unit)
 // and the paths it belongs to.
+// A column named "?name" is drawn only when the rows have it (the
+// reference and the maths, while there are some).
 const FORMATS = {
-  s21: { label: "|S21|", columns: ["s21_db"], names: ["|S21|"], units: [["dB", 1]], path: "t" },
-  s11: { label: "|S11|", columns: ["s11_db"], names: ["|S11|"], units: [["dB", 1]], path: "r" },
+  s21: { label: "|S21|", columns: ["s21_db", "?reference_db"], names: ["|S21|", "reference"], units: [["dB", 1]], path: "t" },
+  s11: { label: "|S11|", columns: ["s11_db", "?reference_db"], names: ["|S11|", "reference"], units: [["dB", 1]], path: "r" },
   rl: { label: "return loss", columns: ["return_loss_db"], names: ["return loss"], units: [["dB", 1]], path: "r" },
-  phase: { label: "phase", columns: ["@phase"], names: ["phase"], units: [["°", 1]], path: "tr", range: [-180, 180] },
+  phase: { label: "phase", columns: ["@phase", "?reference_deg"], names: ["phase", "reference"], units: [["°", 1]], path: "tr", range: [-180, 180] },
+  math: { label: "maths", columns: ["?data_over_reference_db", "?data_minus_reference_db"], names: ["data / reference", "data − reference"], units: [["dB", 1]], path: "tr" },
+  mathphase: { label: "maths phase", columns: ["?data_over_reference_deg", "?data_minus_reference_deg"], names: ["data / reference", "data − reference"], units: [["°", 1]], path: "tr", range: [-180, 180] },
   gd: { label: "group delay", columns: ["group_delay_ns"], names: ["group delay"], units: [["ns", 1], ["µs", 1e-3]], path: "t" },
   vswr: { label: "VSWR", columns: ["vswr"], names: ["VSWR"], units: [[":1", 1]], path: "r" },
   smith: { label: "Smith chart", smith: true, path: "r" },
@@ -203,10 +207,18 @@ function fitCharts() {
 }
 window.addEventListener("resize", fitCharts);
 
+// The series a chart draws with the rows of the moment: its columns the
+// rows have (a "?" column only then).
 function seriesOf(chart) {
   const format = FORMATS[chart.format];
-  const names = format.names.slice();
-  const columns = format.columns.map(columnName);
+  const names = [], columns = [];
+  format.columns.forEach((name, i) => {
+    const optional = name.startsWith("?");
+    const column = columnName(optional ? name.slice(1) : name);
+    if (optional && !live.header.includes(column)) return;
+    names.push(format.names[i]);
+    columns.push(column);
+  });
   return { names, columns };
 }
 
@@ -231,7 +243,10 @@ function makePlot(chart) {
   const [unitName] = format.units[chart.unit] || format.units[0];
   const { names } = seriesOf(chart);
   const series = [{ label: "frequency" }];
-  names.forEach((name, i) => series.push({ label: name, stroke: COLOURS[i % COLOURS.length], width: 1.5, spanGaps: false }));
+  names.forEach((name, i) => series.push(name === "reference"
+    ? { label: name, stroke: "#8a8f99", width: 1.5, dash: [5, 4], spanGaps: false, points: { show: false } }
+    : { label: name, stroke: COLOURS[i % COLOURS.length], width: 1.5, spanGaps: false }));
+  chart.madeFor = seriesOf(chart).columns.join(",");
   const opts = {
     ...chartSize(chart),
     hooks: { draw: [(u) => drawOverlay(u, chart)], setSelect: [(u) => zoomTo(u)] },
@@ -418,6 +433,8 @@ function drawSmith(chart) {
 }
 
 function drawChart(chart) {
+  // The reference or the maths came or went: the chart's series anew.
+  if (chart.plot && chart.madeFor !== seriesOf(chart).columns.join(",")) makePlot(chart);
   if (chart.plot) chart.plot.setData(dataOf(chart));
   else if (chart.canvas) drawSmith(chart);
 }
@@ -686,6 +703,8 @@ function addPoints(batch) {
 
 function completeSweep(done) {
   if (done.row && live.rows.length > 0) setRow(live.rows.length - 1, done.row);
+  // A smoothed sweep is whole only at its end: every row as smoothed.
+  if (done.smoothedRows) done.smoothedRows.forEach((row, i) => setRow(i, row));
   live.lastComplete = {
     sweep: live.sweep, header: live.header.slice(), rows: live.rows.slice(),
     frequency: live.frequency.slice(), magnitude: live.magnitude.slice(), phase: live.phase.slice(),
@@ -733,6 +752,7 @@ function showStatus(status) {
   $("hold").textContent = status.held ? "Run" : "Hold";
   showSettings(status.settings);
   showCalibration(status);
+  showReference(status);
   if (status.error && status.errors !== shownErrors) {
     shownErrors = status.errors;
     logEvent(status.error);
@@ -817,6 +837,45 @@ $("cal-upload").addEventListener("change", async (event) => {
   if (await post("/api/upload/calibration", await file.text(), "text/plain")) say("The calibration file is loaded: Apply to use it.");
 });
 
+// ---- the reference -----------------------------------------------------------
+
+function showReference(status) {
+  if (!("reference" in status)) return;
+  const parts = [status.reference ? "reference: " + status.reference : "no reference"];
+  if (status.math) parts.push("maths " + status.math);
+  if (status.smooth > 0) parts.push("smoothed over " + status.smooth + " % of the span");
+  const text = parts.join("; ");
+  if ($("ref-state").textContent !== text) $("ref-state").textContent = text;
+  if (document.activeElement !== $("ref-math")) $("ref-math").value = status.math || "none";
+  if (document.activeElement !== $("ref-smooth")) $("ref-smooth").value = status.smooth > 0 ? String(status.smooth) : "";
+  $("ref-clear").disabled = !status.reference;
+  $("ref-math").disabled = !status.reference;
+}
+
+$("ref-store").addEventListener("click", () => post("/api/reference/store"));
+$("ref-clear").addEventListener("click", () => post("/api/reference", "", null, "DELETE"));
+$("ref-math").addEventListener("change", async (event) => {
+  const math = event.target.value;
+  if (await post("/api/trace", "math=" + encodeURIComponent(math)) && math !== "none" &&
+      !live.charts.some((c) => c.format === "math")) {
+    // The maths wanted: a chart of it, in place of the last one when four are shown.
+    if (live.charts.length >= MAX_CHARTS) removeChart(live.charts[live.charts.length - 1]);
+    addChart("math");
+  }
+});
+$("ref-smooth").addEventListener("change", (event) => {
+  post("/api/trace", "smooth=" + encodeURIComponent(event.target.value.trim() || "0"));
+});
+$("ref-upload").addEventListener("change", async (event) => {
+  const file = event.target.files[0];
+  event.target.value = "";
+  if (!file) return;
+  if (file.size > 4 * 1024 * 1024) { say("The file is larger than 4 MiB, the most a reference may be."); return; }
+  if (await post("/api/reference?name=" + encodeURIComponent(file.name), await file.text(), "text/plain")) {
+    say("The reference is " + file.name + ".");
+  }
+});
+
 // ---- saving ----------------------------------------------------------------
 
 // The charts as they are on the page, into one PNG.
@@ -864,11 +923,11 @@ $("download-markers").addEventListener("click", (event) => {
 
 function say(text) { $("message").textContent = text; }
 
-async function post(path, body, type) {
+async function post(path, body, type, method) {
   let response, text;
   try {
     response = await fetch(path, {
-      method: "POST",
+      method: method || "POST",
       headers: { "X-Ostrel-Token": token, "Content-Type": type || "application/x-www-form-urlencoded" },
       body: body || "",
     });
