@@ -51,6 +51,10 @@ const FORMATS = {
   gd: { label: "group delay", columns: ["group_delay_ns"], names: ["group delay"], units: [["ns", 1], ["µs", 1e-3]], path: "t" },
   vswr: { label: "VSWR", columns: ["vswr"], names: ["VSWR"], units: [[":1", 1]], path: "r" },
   smith: { label: "Smith chart", smith: true, path: "r" },
+  // The time domain: the server transforms the last complete sweep
+  // (GET /api/timedomain); the unit picks the response drawn.
+  td: { label: "time domain", td: true, path: "tr",
+        units: [["impulse", "impulse"], ["step", "step"], ["step, ohm", "stepOhm"]] },
   zmag: { label: "|Z|", columns: ["z_ohm"], names: ["|Z|"], units: [["Ω", 1], ["kΩ", 1e-3]], path: "r" },
   rx: { label: "R + jX", columns: ["z_re_ohm", "z_im_ohm"], names: ["R", "X"], units: [["Ω", 1], ["kΩ", 1e-3]], path: "r" },
 };
@@ -111,6 +115,11 @@ function addChart(format) {
     '<input class="min" aria-label="lowest value" placeholder="min" size="5">' +
     '<input class="max" aria-label="highest value" placeholder="max" size="5">' +
     '<input class="lines" aria-label="reference lines" placeholder="lines" size="7" title="reference lines: values separated by commas">' +
+    '<span class="td-controls">' +
+    '<select class="td-mode" aria-label="transform"><option value="bandpass">band-pass</option><option value="lowpass">low-pass</option></select>' +
+    '<select class="td-window" aria-label="window"><option value="hann">Hann</option><option value="hamming">Hamming</option><option value="kaiser">Kaiser</option><option value="rect">rectangular</option></select>' +
+    '<input class="td-vf" aria-label="velocity factor" placeholder="v.f." size="4" title="velocity factor">' +
+    '</span>' +
     '<button type="button" class="remove" title="remove the chart" aria-label="remove the chart">×</button>' +
     '</div><div class="plot"></div>';
   $("charts").append(panel);
@@ -132,6 +141,9 @@ function addChart(format) {
   };
   for (const cls of [".auto", ".min", ".max", ".lines"]) panel.querySelector(cls).addEventListener("change", readScale);
   panel.querySelector(".remove").addEventListener("click", () => removeChart(chart));
+  for (const cls of [".td-mode", ".td-window", ".td-vf"]) {
+    panel.querySelector(cls).addEventListener("change", () => { chart.tdData = null; askTimeDomain(chart); });
+  }
   syncBar(chart);
   layoutCharts();
   makePlot(chart);
@@ -163,6 +175,7 @@ function syncBar(chart) {
     const field = chart.panel.querySelector(cls);
     (cls === ".auto" ? field.parentElement : field).hidden = !!format.smith;
   }
+  chart.panel.querySelector(".td-controls").hidden = !format.td;
   chart.panel.querySelector(".auto").checked = true;
   chart.auto = true;
 }
@@ -237,6 +250,10 @@ function makePlot(chart) {
     chart.canvas = canvas;
     sizeSmith(chart, chartSize(chart));
     drawChart(chart);
+    return;
+  }
+  if (format.td) {
+    makeTimeDomainPlot(chart, box);
     return;
   }
   const logarithmic = live.status.settings ? live.status.settings.spacing === "log" : false;
@@ -433,6 +450,7 @@ function drawSmith(chart) {
 }
 
 function drawChart(chart) {
+  if (FORMATS[chart.format].td) { drawTimeDomain(chart); return; }
   // The reference or the maths came or went: the chart's series anew.
   if (chart.plot && chart.madeFor !== seriesOf(chart).columns.join(",")) makePlot(chart);
   if (chart.plot) chart.plot.setData(dataOf(chart));
@@ -448,6 +466,89 @@ function drawAll() {
     live.draws++;
     for (const chart of live.charts) drawChart(chart);
   });
+}
+
+// ---- the time domain ---------------------------------------------------------
+
+function makeTimeDomainPlot(chart, box) {
+  const format = FORMATS[chart.format];
+  const response = (format.units[chart.unit] || format.units[0])[0];
+  const note = document.createElement("div");
+  note.className = "td-note";
+  box.append(note);
+  chart.note = note;
+  const opts = {
+    ...chartSize(chart),
+    cursor: { drag: { x: false, y: false }, points: { show: false } },
+    legend: { show: false },
+    hooks: { draw: [(u) => drawLines(u, chart)] },
+    scales: { x: { time: false }, y: { range: (u, min, max) => yRange(chart, min, max) } },
+    axes: [{ label: "time (ns)" }, { label: response, size: 56 }],
+    series: [{ label: "time" }, { label: response, stroke: COLOURS[0], width: 1.5, spanGaps: false }],
+  };
+  chart.plot = new uPlot(opts, [[], []], box);
+  chart.madeFor = "td";
+  if (chart.tdData) drawTimeDomain(chart); else askTimeDomain(chart);
+}
+
+function drawLines(u, chart) {
+  const ctx = u.ctx, dpr = devicePixelRatio;
+  ctx.save();
+  ctx.lineWidth = dpr;
+  ctx.setLineDash([6 * dpr, 4 * dpr]);
+  ctx.strokeStyle = "#7a8090";
+  for (const value of chart.lines) {
+    const y = u.valToPos(value, "y", true);
+    if (!Number.isFinite(y)) continue;
+    ctx.beginPath();
+    ctx.moveTo(u.bbox.left, y);
+    ctx.lineTo(u.bbox.left + u.bbox.width, y);
+    ctx.stroke();
+  }
+  ctx.restore();
+}
+
+function drawTimeDomain(chart) {
+  if (!chart.plot) return;
+  const data = chart.tdData;
+  const key = (FORMATS.td.units[chart.unit] || FORMATS.td.units[0])[1];
+  if (!data || !data[key]) {
+    chart.plot.setData([[], []]);
+    return;
+  }
+  chart.plot.setData([data.timeNs, data[key]]);
+}
+
+// The server's transform of the last complete sweep for this chart's
+// settings: one request at a time, asked again after each complete sweep.
+async function askTimeDomain(chart) {
+  if (chart.tdBusy) { chart.tdAgain = true; return; }
+  chart.tdBusy = true;
+  const query = new URLSearchParams();
+  query.set("mode", chart.panel.querySelector(".td-mode").value);
+  query.set("window", chart.panel.querySelector(".td-window").value);
+  const vf = chart.panel.querySelector(".td-vf").value.trim();
+  if (vf !== "") query.set("velocity_factor", vf);
+  try {
+    const response = await fetch("/api/timedomain?" + query.toString());
+    let note = "";
+    if (response.ok) {
+      chart.tdData = await response.json();
+      note = chart.tdData.summary || "";
+    } else if (response.status === 404) {
+      note = "This ostrel-live has no time domain.";
+    } else if (response.status !== 503) {
+      note = (await response.text()).trim();
+      chart.tdData = null;
+    }
+    if (chart.note && chart.note.textContent !== note) chart.note.textContent = note;
+    drawTimeDomain(chart);
+  } catch (error) {
+    // The connection's state is shown by the stream.
+  } finally {
+    chart.tdBusy = false;
+    if (chart.tdAgain) { chart.tdAgain = false; askTimeDomain(chart); }
+  }
 }
 
 // ---- zoom and markers on a chart ----------------------------------------
@@ -714,6 +815,7 @@ function completeSweep(done) {
   live.markerPoints = done.markerPoints || [];
   drawAll();
   askReadouts();
+  for (const chart of live.charts) if (FORMATS[chart.format].td) askTimeDomain(chart);
 }
 
 function loadFrame(frame) {
