@@ -13,7 +13,7 @@ import os
 import signal
 import threading
 from dataclasses import dataclass
-from typing import Callable, Dict, Iterator, Optional, Sequence, Union
+from typing import Callable, Dict, Iterator, List, Optional, Sequence, Union
 
 import numpy as np
 
@@ -117,6 +117,13 @@ class SweepResult:
         self.planned_points = sweep.point_count
         self.calibrated = sweep.calibrated
         self.selector = sweep.settings.selector
+        self.group_delay_aperture = sweep.settings.groupDelayAperture
+        #: The group delay the plan's steps leave unambiguous: +/- this many
+        #: nanoseconds, 1 / (2 x the largest step); 0 for a single point.
+        self.unambiguous_delay_ns = sweep.unambiguous_delay_ns
+        #: The layer's warnings about the measured points, as the sweep tool
+        #: gives them (a group delay that may be folded back, naming where).
+        self.warnings: List[str] = sweep.warnings()
 
     # The columns, as attributes for the type checker's sake (a reflection
     # sweep has s11 and its readouts in place of the S21 columns).

@@ -41,8 +41,8 @@ struct Axis {
 Axis axis_for(const common::Options& options, const measure::Trace& trace) {
     Axis axis;
     axis.logarithmic = options.logAxis || options.settings.plan.spacing == measure::Spacing::Logarithmic;
-    double low = trace.frequencyHz.front(), high = low;
-    for (const std::uint32_t f : trace.frequencyHz) {
+    double low = trace.plannedHz.front(), high = low;
+    for (const std::uint32_t f : trace.plannedHz) {
         low = f < low ? f : low;
         high = f > high ? f : high;
     }
@@ -74,7 +74,7 @@ double between(double a, double b, const Axis& axis) {
 // lines are broken there too. The number of bands drawn.
 int gap_bands(std::FILE* gnuplot, const measure::Trace& trace, const std::vector<double>& values,
               const Axis& axis) {
-    const std::vector<std::uint32_t>& f = trace.frequencyHz;
+    const std::vector<std::uint32_t>& f = trace.plannedHz;
     int bands = 0;
     for (std::size_t i = 0; i < values.size();) {
         if (!std::isnan(values[i])) {
@@ -213,7 +213,7 @@ void write_panel(std::FILE* gnuplot, const measure::Trace& trace, bool magnitude
                 if (!magnitude && !std::isnan(previous) && std::fabs(values[i] - previous) > 180.0) {
                     std::fputs("\n", gnuplot);
                 }
-                std::fprintf(gnuplot, "%s %s\n", number(trace.frequencyHz[i] / axis.scale).c_str(),
+                std::fprintf(gnuplot, "%s %s\n", number(trace.plannedHz[i] / axis.scale).c_str(),
                              number(values[i]).c_str());
             }
             previous = values[i];
@@ -306,7 +306,7 @@ bool run_gnuplot(const common::Options& options, const measure::Trace& trace, in
         *why = "gnuplot draws .png, .svg or .pdf files only";
         return false;
     }
-    if (trace.frequencyHz.empty()) {
+    if (trace.plannedHz.empty()) {
         *why = "the sweep has no points";
         return false;
     }
@@ -339,8 +339,8 @@ bool run_gnuplot(const common::Options& options, const measure::Trace& trace, in
 
 // The frequency axis's settings, for the panels drawn against frequency.
 void frequency_axis(std::FILE* gnuplot, const measure::Trace& trace, const Axis& axis) {
-    double low = trace.frequencyHz.front(), high = low;
-    for (const std::uint32_t f : trace.frequencyHz) {
+    double low = trace.plannedHz.front(), high = low;
+    for (const std::uint32_t f : trace.plannedHz) {
         low = f < low ? f : low;
         high = f > high ? f : high;
     }
