@@ -231,6 +231,8 @@ TEST(SweepTool, ErrorsBeforeTheSweep) {
         {{"--stop", "5G"}, {}, 2, "too large"},
         {{"--stop", "95M"}, {}, 2, "below half its reference clock (90 MHz)"},
         {{"--speed", "32"}, {}, 2, "--speed"},
+        {{"--group-delay-aperture", "4"}, {}, 2, "--group-delay-aperture: the group delay aperture must be an odd number"},
+        {{"--group-delay-aperture", "1"}, {}, 2, "--group-delay-aperture: '1' is out of range"},
         {{"--adc", "third"}, {}, 2, "--adc"},
         {{"--mag-scale", "inf"}, {}, 2, "--mag-scale: 'inf' is not a number"},
         {{"--phase-scale", "0"}, {}, 2, "--phase-scale: a detector scale must not be 0"},
