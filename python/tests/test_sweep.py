@@ -205,3 +205,20 @@ def test_read_speaks_rf(vna):
     # -1 dB of the filter; the attenuator's 20 dB are taken back off.
     assert reading.s21_db == pytest.approx(-1.0, abs=0.01)
     assert reading.s21_deg == pytest.approx(0.0, abs=0.05)
+
+
+def test_group_delay_range_warnings_and_aperture(simulator):
+    # A 1,200 ns line on 500 kHz steps turns 216 degrees a step: folded.
+    simulator(NOISE=0, DUT="delayline", DUT_DELAY_NS=1200)
+    with ostrel.Instrument() as vna:
+        coarse = vna.sweep(5e6, 15e6, 21)
+        assert coarse.unambiguous_delay_ns == 1000.0
+        assert len(coarse.warnings) == 1
+        assert "from 5 MHz to 5.5 MHz (144 degrees) and at 19 more steps" in coarse.warnings[0]
+        assert "unambiguous group delay: +/-1000 ns" in coarse.markers().text
+        fine = vna.sweep(5e6, 5.5e6, 101, group_delay_aperture=5)
+        assert fine.warnings == [] and fine.group_delay_aperture == 5
+        np.testing.assert_allclose(fine.group_delay_ns, 1200.0, atol=1.0)
+        assert fine.csv_text().startswith("# group_delay_ns: over 5 points in frequency order")
+        with pytest.raises(ostrel.LayerError, match="odd number of points from 3"):
+            vna.sweep(5e6, 15e6, 21, group_delay_aperture=4)
