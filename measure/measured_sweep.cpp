@@ -1,5 +1,6 @@
 #include "measure/measured_sweep.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -7,6 +8,7 @@
 #include "measure/formats/csv_format.h"
 #include "measure/formats/file_head.h"
 #include "measure/loop/failure_text.h"
+#include "measure/plans/synthesised_frequency.h"
 #include "measure/readouts/delay_words.h"
 #include "measure/traces/trace_from_loop.h"
 
@@ -88,10 +90,27 @@ std::string touchstone_settings_problem(const SweepSettings& settings, const std
     return touchstone_order_problem(settings.plan.plannedHz);
 }
 
+namespace {
+
+// The settings with every point's synthesised frequency, for a plan made
+// without them.
+SweepSettings with_synthesised(SweepSettings settings) {
+    FrequencyPlan& plan = settings.plan;
+    if (plan.synthesisedHz.size() != plan.tuningWords.size()) {
+        plan.synthesisedHz.clear();
+        for (const std::uint32_t word : plan.tuningWords) {
+            plan.synthesisedHz.push_back(synthesised_hz(plan.referenceClockHz, word));
+        }
+    }
+    return settings;
+}
+
+}  // namespace
+
 MeasuredSweep::MeasuredSweep(const SweepSettings& settings)
-    : settings_(settings),
-      order_(frequency_order(settings.plan.synthesisedHz)),
-      delayThrough_(delay_needs_through(order_, settings.groupDelayAperture)) {}
+    : settings_(with_synthesised(settings)),
+      order_(frequency_order(settings_.plan.synthesisedHz)),
+      delayThrough_(delay_needs_through(order_, settings_.groupDelayAperture)) {}
 
 bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::string* why) {
     const std::string difference =
@@ -121,20 +140,9 @@ bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::strin
 void MeasuredSweep::add(const PointResult& point) {
     add_loop_point(&trace_, settings_.plan, point, settings_.loop.selector, settings_.detector,
                    settings_.loop.attenuation, hasThru_ ? &thru_ : nullptr);
-    // The delays whose aperture holds the new point: those up to half the
-    // aperture away from it in frequency, among the points measured.
-    const std::size_t n = order_.byFrequency.size();
-    const std::size_t half = settings_.groupDelayAperture / 2;
-    if (point.index < n && trace_.s21Deg.size() == point.index + 1) {
-        const std::size_t place = order_.rank[point.index];
-        const std::size_t last = place + half < n ? place + half : n - 1;
-        for (std::size_t k = place >= half ? place - half : 0; k <= last; ++k) {
-            const std::size_t i = order_.byFrequency[k];
-            if (i >= trace_.groupDelayNs.size()) continue;
-            trace_.groupDelayNs[i] = aperture_delay_ns(settings_.plan.synthesisedHz, trace_.s21Deg, order_,
-                                                       settings_.groupDelayAperture, i);
-        }
-    }
+    // The delays whose aperture holds the new point, among those measured.
+    update_delays_around(settings_.plan.synthesisedHz, trace_.s21Deg, order_, settings_.groupDelayAperture,
+                         point.index, &trace_.groupDelayNs);
     points_.push_back(point);
     if (settings_.reflection) {
         s11_.push_back(reflection_at(trace_, point.index, hasTerms_ ? &terms_ : nullptr));
@@ -225,9 +233,10 @@ std::string MeasuredSweep::csv_comments() const {
 std::size_t MeasuredSweep::settled_rows() const {
     const std::size_t measured = points_.size();
     if (complete()) return measured;
-    std::size_t settled = 0;
-    while (settled < measured && settled < delayThrough_.size() && delayThrough_[settled] < measured) ++settled;
-    return settled;
+    // delayThrough_ never falls: the rows settled are those before the
+    // first that needs a point not yet measured.
+    const auto first = std::lower_bound(delayThrough_.begin(), delayThrough_.end(), measured);
+    return std::min(measured, static_cast<std::size_t>(first - delayThrough_.begin()));
 }
 
 double MeasuredSweep::unambiguous_delay_ns() const {

@@ -81,7 +81,7 @@ typedef struct OstrelMeasureSettings {
     int32_t reflection; /* 1: the detectors read S11 through the bridge */
     int32_t allowRepeats; /* 1: neighbours may share a tuning word */
     /* The points group delay is taken over, between neighbours in
-     * frequency: odd, 3 (the central difference) to 10001. */
+     * frequency: odd, 3 (the central difference) to 1001. */
     uint32_t groupDelayAperture;
 } OstrelMeasureSettings;
 

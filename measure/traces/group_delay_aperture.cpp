@@ -38,21 +38,78 @@ FrequencyOrder frequency_order(const std::vector<double>& hertz) {
     return order;
 }
 
+namespace {
+
+// The delays at the places `first` to `last` in frequency order, each
+// handed to put(plan index, ns). The phase steps of the region those
+// apertures cover are summed once, so that each delay takes the
+// difference of two sums: the cost grows with the aperture, not with its
+// square.
+template <typename Put>
+void delays_at_places(const std::vector<double>& hertz, const std::vector<double>& degrees,
+                      const FrequencyOrder& order, std::uint32_t aperture, std::size_t first,
+                      std::size_t last, Put put) {
+    const std::vector<std::size_t>& by = order.byFrequency;
+    const std::size_t half = aperture / 2;
+    const std::size_t low = first >= half ? first - half : 0;
+    const std::size_t high = std::min(by.size() - 1, last + half);
+    const std::size_t size = high - low + 1;
+    // turned[k]: the unwrapped phase from place `low` to place low + k
+    // (steps beside an unknown phase count 0: no aperture spans them).
+    // lowest[k] / highest[k]: the ends of the run of known phases around it.
+    std::vector<double> turned(size, 0.0);
+    std::vector<std::size_t> lowest(size), highest(size);
+    for (std::size_t k = 0; k < size; ++k) {
+        const bool here = known(degrees, by[low + k]);
+        if (k > 0) {
+            const bool before = known(degrees, by[low + k - 1]);
+            const double step =
+                here && before ? wrap_degrees(degrees[by[low + k]] - degrees[by[low + k - 1]]) : 0.0;
+            turned[k] = turned[k - 1] + step;
+            lowest[k] = here && before ? lowest[k - 1] : k;
+        } else {
+            lowest[k] = k;
+        }
+    }
+    for (std::size_t k = size; k-- > 0;) {
+        const bool joined = k + 1 < size && known(degrees, by[low + k]) && known(degrees, by[low + k + 1]);
+        highest[k] = joined ? highest[k + 1] : k;
+    }
+    for (std::size_t place = first; place <= last && place < by.size(); ++place) {
+        const std::size_t index = by[place];
+        const std::size_t k = place - low;
+        if (!known(degrees, index)) {
+            put(index, kNaN);
+            continue;
+        }
+        const std::size_t from = std::max(lowest[k], k >= half ? k - half : 0);
+        const std::size_t to = std::min(highest[k], k + half);
+        const double span = from == to ? 0.0 : hertz[by[low + to]] - hertz[by[low + from]];
+        put(index, span > 0.0 ? -(turned[to] - turned[from]) / span / 360.0 * 1e9 : kNaN);
+    }
+}
+
+}  // namespace
+
 double aperture_delay_ns(const std::vector<double>& hertz, const std::vector<double>& degrees,
                          const FrequencyOrder& order, std::uint32_t aperture, std::size_t index) {
-    if (index >= order.rank.size() || !known(degrees, index)) return kNaN;
+    if (index >= order.rank.size()) return kNaN;
+    double delay = kNaN;
+    const std::size_t place = order.rank[index];
+    delays_at_places(hertz, degrees, order, aperture, place, place, [&](std::size_t, double ns) { delay = ns; });
+    return delay;
+}
+
+void update_delays_around(const std::vector<double>& hertz, const std::vector<double>& degrees,
+                          const FrequencyOrder& order, std::uint32_t aperture, std::size_t index,
+                          std::vector<double>* delayNs) {
+    if (index >= order.rank.size()) return;
     const std::size_t half = aperture / 2;
     const std::size_t place = order.rank[index];
-    const std::vector<std::size_t>& by = order.byFrequency;
-    std::size_t low = place, high = place;
-    while (low > 0 && place - low < half && known(degrees, by[low - 1])) --low;
-    while (high + 1 < by.size() && high - place < half && known(degrees, by[high + 1])) ++high;
-    if (low == high) return kNaN;
-    double turned = 0.0;
-    for (std::size_t k = low; k < high; ++k) turned += wrap_degrees(degrees[by[k + 1]] - degrees[by[k]]);
-    const double span = hertz[by[high]] - hertz[by[low]];
-    if (span <= 0.0) return kNaN;
-    return -turned / span / 360.0 * 1e9;
+    delays_at_places(hertz, degrees, order, aperture, place >= half ? place - half : 0, place + half,
+                     [&](std::size_t at, double ns) {
+                         if (at < delayNs->size()) (*delayNs)[at] = ns;
+                     });
 }
 
 std::vector<std::size_t> delay_needs_through(const FrequencyOrder& order, std::uint32_t aperture) {

@@ -24,7 +24,7 @@
 
 namespace measure {
 
-constexpr std::uint32_t kMaxGroupDelayAperture = 10001;
+constexpr std::uint32_t kMaxGroupDelayAperture = 1001;
 
 // Empty when `aperture` can be used: odd (so that it centres on a point),
 // 3 to kMaxGroupDelayAperture; otherwise why not.
@@ -43,6 +43,13 @@ FrequencyOrder frequency_order(const std::vector<double>& hertz);
 // beyond degrees.size() are unknown), NaN where unknown.
 double aperture_delay_ns(const std::vector<double>& hertz, const std::vector<double>& degrees,
                          const FrequencyOrder& order, std::uint32_t aperture, std::size_t index);
+
+// Sets (*delayNs)[i] anew, by aperture_delay_ns, at every point i below
+// delayNs->size() whose aperture holds plan point `index`: the delays a
+// point just measured changes.
+void update_delays_around(const std::vector<double>& hertz, const std::vector<double>& degrees,
+                          const FrequencyOrder& order, std::uint32_t aperture, std::size_t index,
+                          std::vector<double>* delayNs);
 
 // For each plan index i, the highest plan index that the delays of points
 // 0 to i depend on: the delays of points 0 to i are final once that point
