@@ -40,15 +40,32 @@ FrequencyOrder frequency_order(const std::vector<double>& hertz) {
 
 namespace {
 
-// The delays at the places `first` to `last` in frequency order, each
-// handed to put(plan index, ns). The phase steps of the region those
-// apertures cover are summed once, so that each delay takes the
-// difference of two sums: the cost grows with the aperture, not with its
-// square.
+// Up to this aperture each delay is summed on its own; above it the sums
+// are shared (delays_at_places).
+constexpr std::uint32_t kLargestWalkedAperture = 15;
+
+// The delay at `place` in frequency order, its aperture's steps summed
+// from its lowest known point to its highest.
+double walked_delay(const std::vector<double>& hertz, const std::vector<double>& degrees,
+                    const FrequencyOrder& order, std::uint32_t aperture, std::size_t place) {
+    const std::vector<std::size_t>& by = order.byFrequency;
+    if (!known(degrees, by[place])) return kNaN;
+    const std::size_t half = aperture / 2;
+    std::size_t low = place, high = place;
+    while (low > 0 && place - low < half && known(degrees, by[low - 1])) --low;
+    while (high + 1 < by.size() && high - place < half && known(degrees, by[high + 1])) ++high;
+    if (low == high) return kNaN;
+    double turned = 0.0;
+    for (std::size_t k = low; k < high; ++k) turned += wrap_degrees(degrees[by[k + 1]] - degrees[by[k]]);
+    const double span = hertz[by[high]] - hertz[by[low]];
+    return span > 0.0 ? -turned / span / 360.0 * 1e9 : kNaN;
+}
+
+// The same with the phase steps of the region summed once.
 template <typename Put>
-void delays_at_places(const std::vector<double>& hertz, const std::vector<double>& degrees,
-                      const FrequencyOrder& order, std::uint32_t aperture, std::size_t first,
-                      std::size_t last, Put put) {
+void shared_delays_at_places(const std::vector<double>& hertz, const std::vector<double>& degrees,
+                             const FrequencyOrder& order, std::uint32_t aperture, std::size_t first,
+                             std::size_t last, Put put) {
     const std::vector<std::size_t>& by = order.byFrequency;
     const std::size_t half = aperture / 2;
     const std::size_t low = first >= half ? first - half : 0;
@@ -87,6 +104,24 @@ void delays_at_places(const std::vector<double>& hertz, const std::vector<double
         const double span = from == to ? 0.0 : hertz[by[low + to]] - hertz[by[low + from]];
         put(index, span > 0.0 ? -(turned[to] - turned[from]) / span / 360.0 * 1e9 : kNaN);
     }
+}
+
+// The delays at the places `first` to `last` in frequency order, each
+// handed to put(plan index, ns). Small apertures are walked point by
+// point; for larger ones the phase steps of the region the apertures cover
+// are summed once, so that each delay takes the difference of two sums and
+// the cost grows with the aperture, not with its square.
+template <typename Put>
+void delays_at_places(const std::vector<double>& hertz, const std::vector<double>& degrees,
+                      const FrequencyOrder& order, std::uint32_t aperture, std::size_t first,
+                      std::size_t last, Put put) {
+    if (aperture <= kLargestWalkedAperture) {
+        for (std::size_t place = first; place <= last && place < order.byFrequency.size(); ++place) {
+            put(order.byFrequency[place], walked_delay(hertz, degrees, order, aperture, place));
+        }
+        return;
+    }
+    shared_delays_at_places(hertz, degrees, order, aperture, first, last, put);
 }
 
 }  // namespace

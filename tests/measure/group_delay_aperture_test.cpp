@@ -78,6 +78,57 @@ TEST(GroupDelayAperture, TakesTheSpanOfTheApertureAndShrinksBesideUnknownPhases)
     EXPECT_NEAR(measure::aperture_delay_ns(hertz, {0, -10, -30}, order, 5, 2), 15 * ns, 1e-6);
 }
 
+// Every aperture, small (each summed on its own) or large (sums shared
+// between neighbours), against the definition: the wrapped steps summed
+// over the known points around each point in frequency order.
+TEST(GroupDelayAperture, EveryApertureFollowsTheDefinitionAroundUnknownPhases) {
+    std::vector<double> hertz, degrees;
+    for (int i = 0; i < 80; ++i) {
+        hertz.push_back(1e6 + ((i * 37) % 80) * 12500.0);  // every frequency once, out of order
+        degrees.push_back(measure::wrap_degrees(-40.0 * i + 25.0 * std::sin(i * 0.7)));
+    }
+    for (const int unknown : {3, 4, 41, 79}) degrees[static_cast<std::size_t>(unknown)] = kNaN;
+    const measure::FrequencyOrder order = measure::frequency_order(hertz);
+    const std::vector<std::size_t>& by = order.byFrequency;
+    const auto known = [&](std::size_t place) { return !std::isnan(degrees[by[place]]); };
+    for (const std::uint32_t aperture : {3u, 5u, 15u, 17u, 31u, 101u}) {
+        for (std::size_t place = 0; place < by.size(); ++place) {
+            double expected = kNaN;
+            if (known(place)) {
+                std::size_t low = place, high = place;
+                while (low > 0 && place - low < aperture / 2 && known(low - 1)) --low;
+                while (high + 1 < by.size() && high - place < aperture / 2 && known(high + 1)) ++high;
+                double turned = 0.0;
+                for (std::size_t k = low; k < high; ++k) {
+                    turned += measure::wrap_degrees(degrees[by[k + 1]] - degrees[by[k]]);
+                }
+                if (high > low) expected = -turned / (hertz[by[high]] - hertz[by[low]]) / 360.0 * 1e9;
+            }
+            const double got = measure::aperture_delay_ns(hertz, degrees, order, aperture, by[place]);
+            if (std::isnan(expected)) {
+                EXPECT_TRUE(std::isnan(got)) << aperture << " at " << place;
+            } else {
+                EXPECT_NEAR(got, expected, 1e-9 * std::fabs(expected) + 1e-9) << aperture << " at " << place;
+            }
+        }
+        // As a sweep updates them point by point, the same.
+        std::vector<double> measuredDegrees, updated;
+        for (std::size_t i = 0; i < hertz.size(); ++i) {
+            measuredDegrees.push_back(degrees[i]);
+            updated.push_back(kNaN);
+            measure::update_delays_around(hertz, measuredDegrees, order, aperture, i, &updated);
+        }
+        for (std::size_t i = 0; i < hertz.size(); ++i) {
+            const double whole = measure::aperture_delay_ns(hertz, degrees, order, aperture, i);
+            if (std::isnan(whole)) {
+                EXPECT_TRUE(std::isnan(updated[i])) << aperture << " point " << i;
+            } else {
+                EXPECT_NEAR(updated[i], whole, 1e-9 * std::fabs(whole) + 1e-9) << aperture << " point " << i;
+            }
+        }
+    }
+}
+
 // Rows are final once every point of their aperture is measured: a rising
 // plan lags by half the aperture, a shuffled one waits for its neighbours.
 TEST(GroupDelayAperture, RowsAreFinalOnceTheirNeighboursInFrequencyAreMeasured) {
