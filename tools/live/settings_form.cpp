@@ -146,7 +146,7 @@ bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
             const bool read = whole_number(value, 0, measure::kMaxGroupDelayAperture, &aperture);
             const std::string problem = measure::group_delay_aperture_problem(aperture);
             if (!read || !problem.empty()) {
-                *why = "aperture: '" + value + "' is not an odd whole number from 3 to " +
+                *why = "aperture: " + shown(value) + " is not an odd whole number from 3 to " +
                        std::to_string(measure::kMaxGroupDelayAperture) + " (the points group delay is taken over)";
                 return false;
             }
