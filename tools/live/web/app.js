@@ -762,8 +762,9 @@ function setRow(index, row) {
     const value = text === undefined ? NaN : Number(text);
     live.columns[name][index] = Number.isFinite(value) ? value : null;
   }
-  const f = live.columns.frequency_hz[index];
-  if (f !== null) live.frequency[index] = f;
+  // The axis: the planned frequencies, as the sweep tool's plot.
+  const f = live.columns.planned_hz[index];
+  if (f !== null && f !== undefined) live.frequency[index] = f;
 }
 
 function beginSweep(start) {
@@ -775,7 +776,7 @@ function beginSweep(start) {
   live.header = start.header.split(",");
   live.rows = [];
   columnIndex = {};
-  live.header.forEach((name, i) => { if (!/^(adc[12]_|dds_us|start_us|done_us|planned_hz|tuning_word)/.test(name)) columnIndex[name] = i; });
+  live.header.forEach((name, i) => { if (!/^(adc[12]_|dds_us|start_us|done_us|tuning_word)/.test(name)) columnIndex[name] = i; });
   if (!samePlan) {
     // A new plan: nothing of the old trace belongs to it.
     live.frequency = start.frequencies.slice();
@@ -812,6 +813,7 @@ function completeSweep(done) {
   };
   live.sweepsSeen++;
   if (done.markers) showMarkers(done.markers);
+  if (done.warnings && done.warnings.length > 0) say("warning: " + done.warnings.join(" "));
   live.markerPoints = done.markerPoints || [];
   drawAll();
   askReadouts();
@@ -834,7 +836,8 @@ function showSettings(settings) {
   // Fields the user is typing into keep what they hold.
   for (const [id, value] of [["start", settings.startText], ["stop", settings.stopText],
                              ["points", settings.points], ["spacing", settings.spacing],
-                             ["averages", settings.averages]]) {
+                             ["averages", settings.averages], ["aperture", settings.aperture]]) {
+    if (value === undefined) continue;
     if (document.activeElement !== $(id)) $(id).value = String(value).replace(/ /g, "");
   }
 }
@@ -1056,7 +1059,7 @@ for (const tab of document.querySelectorAll("#tabs button")) {
 $("settings").addEventListener("submit", (event) => {
   event.preventDefault();
   const fields = new URLSearchParams();
-  for (const id of ["start", "stop", "points", "spacing", "averages"]) fields.set(id, $(id).value.trim());
+  for (const id of ["start", "stop", "points", "spacing", "averages", "aperture"]) fields.set(id, $(id).value.trim());
   settingsShown = "";
   post("/api/settings", fields.toString());
 });
