@@ -90,7 +90,7 @@ function pageAsTool(sweep, toolCsv) {
   const pick = (cells) => at.map((i) => cells[i]).join(",");
   return {
     page: [names.join(","), ...sweep.rows.map((r) => pick(r.split(",")))].join("\n"),
-    tool: withoutTiming(toolCsv),
+    tool: [names.join(","), ...tool.rows.map((cells) => names.map((name) => cells[tool.header.indexOf(name)]).join(","))].join("\n"),
   };
 }
 
