@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "measure/calibration/reflection_calibration.h"
+#include "measure/calibration/term_interpolation.h"
 #include "measure/formats/csv_format.h"
 #include "measure/formats/file_head.h"
 #include "measure/loop/failure_text.h"
@@ -26,6 +28,49 @@ std::string extension_of(const std::string& fileName) {
 }
 
 // True for ".s1p", ".s2p", ".s3p", ...: a Touchstone name of some number of ports.
+constexpr double kPi = 3.14159265358979323846;
+
+Complex complex_of(double db, double degrees) {
+    if (std::isnan(db) || std::isnan(degrees)) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return {nan, nan};
+    }
+    return std::polar(std::pow(10.0, db / 20.0), degrees * kPi / 180.0);
+}
+
+std::vector<double> hertz_of(const std::vector<std::uint32_t>& hz) { return std::vector<double>(hz.begin(), hz.end()); }
+
+// A standard's values at the sweep's points: its own on the plan it was
+// measured on, otherwise interpolated in `form`.
+std::vector<Complex> standard_at(const Calibration& calibration, const CalibrationStandard& standard,
+                                 const FrequencyPlan& plan, bool exact, InterpolationForm form) {
+    std::vector<Complex> values(standard.db.size());
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = complex_of(standard.db[i], standard.degrees[i]);
+    if (exact) return values;
+    const ComplexTable table = make_complex_table(hertz_of(calibration.settings.plan.frequencyHz), values, form);
+    return values_at(table, plan.frequencyHz);
+}
+
+// The terms at the sweep's points, interpolated from the calibration's.
+std::vector<OnePortErrorTerms> terms_at(const std::vector<double>& calibrationHz,
+                                        const std::vector<OnePortErrorTerms>& terms, const FrequencyPlan& plan) {
+    std::vector<Complex> directivity, sourceMatch, tracking;
+    for (const OnePortErrorTerms& t : terms) {
+        directivity.push_back(t.directivity);
+        sourceMatch.push_back(t.sourceMatch);
+        tracking.push_back(t.tracking);
+    }
+    const std::vector<Complex> d =
+        values_at(make_complex_table(calibrationHz, directivity, InterpolationForm::Cartesian), plan.frequencyHz);
+    const std::vector<Complex> m =
+        values_at(make_complex_table(calibrationHz, sourceMatch, InterpolationForm::Cartesian), plan.frequencyHz);
+    const std::vector<Complex> t =
+        values_at(make_complex_table(calibrationHz, tracking, InterpolationForm::Polar), plan.frequencyHz);
+    std::vector<OnePortErrorTerms> at(plan.frequencyHz.size());
+    for (std::size_t i = 0; i < at.size(); ++i) at[i] = OnePortErrorTerms{d[i], m[i], t[i]};
+    return at;
+}
+
 bool is_touchstone_extension(const std::string& extension) {
     if (extension.size() < 4 || extension[1] != 's' || extension.back() != 'p') return false;
     for (std::size_t i = 2; i + 1 < extension.size(); ++i) {
@@ -88,18 +133,27 @@ std::string touchstone_settings_problem(const SweepSettings& settings, const std
 MeasuredSweep::MeasuredSweep(const SweepSettings& settings) : settings_(settings) {}
 
 bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::string* why) {
-    const std::string difference =
-        first_difference(calibration.settings, calibration_settings_of(settings_));
-    if (!difference.empty()) {
-        *why = "the calibration does not fit this sweep: " + difference;
-        return false;
+    const CalibrationSettings mine = calibration_settings_of(settings_);
+    const bool exact = first_difference(calibration.settings, mine).empty();
+    if (!exact) {
+        const std::string problem = interpolation_problem(calibration.settings, mine);
+        if (!problem.empty()) {
+            *why = "the calibration does not fit this sweep: " + problem;
+            return false;
+        }
     }
+    const std::size_t from = exact ? 0 : calibration.settings.plan.frequencyHz.size();
     if (settings_.reflection) {
         std::vector<OnePortErrorTerms> terms;
-        if (!reflection_terms(calibration, &terms, why)) return false;
+        if (!reflection_terms(calibration, &terms, why, hasKit_ ? &kit_ : nullptr)) return false;
+        if (!exact) terms = terms_at(hertz_of(calibration.settings.plan.frequencyHz), terms, settings_.plan);
         terms_ = std::move(terms);
+        const CalibrationKit* kit = hasKit_ ? &kit_ : calibration.hasKit ? &calibration.kit : nullptr;
+        kitUsed_ = kit != nullptr && !is_ideal_kit(*kit) ? kit->name : "ideal";
         reflectionState_ = reflection_calibration_state(&calibration);
+        if (kitUsed_ != "ideal") reflectionState_ += ", standards of kit " + kitUsed_;
         hasTerms_ = true;
+        interpolatedFrom_ = from;
         return true;
     }
     const CalibrationStandard* thru = find_standard(calibration, "thru");
@@ -107,18 +161,63 @@ bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::strin
         *why = "the calibration holds no thru";
         return false;
     }
+    const CalibrationStandard* isolation = find_standard(calibration, "isolation");
     thru_ = *thru;
     hasThru_ = true;
+    complexThru_ = !exact || isolation != nullptr;
+    thruAt_.clear();
+    isolationAt_.clear();
+    if (complexThru_) thruAt_ = standard_at(calibration, *thru, settings_.plan, exact, InterpolationForm::Polar);
+    hasIsolation_ = isolation != nullptr;
+    isolationDate_ = hasIsolation_ ? isolation->measuredAt : "";
+    if (hasIsolation_) {
+        isolationAt_ = standard_at(calibration, *isolation, settings_.plan, exact, InterpolationForm::Cartesian);
+    }
+    interpolatedFrom_ = from;
     return true;
+}
+
+void MeasuredSweep::set_kit(const CalibrationKit& kit) {
+    kit_ = kit;
+    hasKit_ = true;
+}
+
+bool MeasuredSweep::set_reference_plane(const ReferencePlane& plane, std::string* why) {
+    *why = reference_plane_problem(plane, settings_.reflection);
+    if (!why->empty()) return false;
+    plane_ = plane;
+    return true;
+}
+
+void MeasuredSweep::correct_last_transmission(const PointResult& point) {
+    const std::size_t last = trace_.s21Db.size() - 1;
+    Complex value = s21_at(trace_, last);
+    if (complexThru_) {
+        const Complex leak = hasIsolation_ ? isolationAt_[point.index] : Complex(0.0, 0.0);
+        value = (value - leak) / (thruAt_[point.index] - leak);
+        trace_.calibrated = true;
+    }
+    value = to_reference_plane(plane_, false, settings_.plan.frequencyHz[point.index], value);
+    if (std::isnan(value.real()) || std::isnan(value.imag())) {
+        trace_.s21Db[last] = trace_.s21Deg[last] = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    const double magnitude = std::abs(value);
+    trace_.s21Db[last] = magnitude > 0.0 ? 20.0 * std::log10(magnitude) : -HUGE_VAL;
+    trace_.s21Deg[last] = wrap_degrees(std::arg(value) * 180.0 / kPi);
 }
 
 void MeasuredSweep::add(const PointResult& point) {
     add_loop_point(&trace_, settings_.plan, point, settings_.loop.selector, settings_.detector,
-                   settings_.loop.attenuation, hasThru_ ? &thru_ : nullptr);
+                   settings_.loop.attenuation, hasThru_ && !complexThru_ ? &thru_ : nullptr);
+    if (!settings_.reflection && (complexThru_ || !is_plain_reference(plane_))) correct_last_transmission(point);
     update_group_delay_of_last(&trace_);
     points_.push_back(point);
     if (settings_.reflection) {
-        s11_.push_back(reflection_at(trace_, point.index, hasTerms_ ? &terms_ : nullptr));
+        const Complex s11 = reflection_at(trace_, point.index, hasTerms_ ? &terms_ : nullptr);
+        s11_.push_back(is_plain_reference(plane_)
+                           ? s11
+                           : to_reference_plane(plane_, true, settings_.plan.frequencyHz[point.index], s11));
     }
 }
 
@@ -151,10 +250,15 @@ bool MeasuredSweep::run(VNADeviceHelper* instrument, const PointSink& onPoint,
 bool MeasuredSweep::calibrated() const { return hasThru_ || hasTerms_; }
 
 std::string MeasuredSweep::calibration_state() const {
+    std::string state;
     if (settings_.reflection) {
-        return hasTerms_ ? reflectionState_ : reflection_calibration_state(nullptr);
+        state = hasTerms_ ? reflectionState_ : reflection_calibration_state(nullptr);
+    } else {
+        state = measure::calibration_state(hasThru_ ? &thru_ : nullptr);
+        if (hasIsolation_) state += " and the isolation of " + isolationDate_;
     }
-    return measure::calibration_state(hasThru_ ? &thru_ : nullptr);
+    if (interpolatedFrom_ > 0) state += ", interpolated from " + std::to_string(interpolatedFrom_) + " calibration points";
+    return state;
 }
 
 std::string MeasuredSweep::incomplete_reason() const {
@@ -189,7 +293,7 @@ std::string MeasuredSweep::csv_header() const {
 std::string MeasuredSweep::csv_row(std::size_t index) const {
     const int selector = settings_.loop.selector;
     if (!settings_.reflection) return measure::csv_row(selector, points_[index], trace_);
-    return reflection_csv_row(selector, points_[index], trace_, s11_[index]);
+    return reflection_csv_row(selector, points_[index], trace_, s11_[index], plane_.referenceOhm);
 }
 
 std::string MeasuredSweep::csv_text() const {
@@ -199,7 +303,14 @@ std::string MeasuredSweep::csv_text() const {
 }
 
 std::vector<std::string> MeasuredSweep::description(const std::string& date) const {
-    return describe_sweep(calibration_settings_of(settings_), calibration_state(), date);
+    std::vector<std::string> lines = describe_sweep(calibration_settings_of(settings_), calibration_state(), date);
+    if (interpolatedFrom_ > 0) {
+        lines.push_back("calibration interpolated from " + std::to_string(interpolatedFrom_) + " points");
+    }
+    if (hasTerms_) lines.push_back("calibration kit " + kitUsed_);
+    if (hasIsolation_) lines.push_back("isolation taken out, measured " + isolationDate_);
+    for (const std::string& line : describe_reference_plane(plane_, settings_.reflection)) lines.push_back(line);
+    return lines;
 }
 
 std::string MeasuredSweep::title(const std::string& date) const {
@@ -216,7 +327,7 @@ bool MeasuredSweep::touchstone_text(const std::string& fileName, TouchstoneForma
         return false;
     }
     *text = settings_.reflection
-                ? touchstone_s1p_text(trace_, s11_, format, description(date))
+                ? touchstone_s1p_text(trace_, s11_, format, description(date), plane_.referenceOhm)
                 : measure::touchstone_text(trace_, format, description(date));
     return true;
 }
@@ -239,17 +350,20 @@ bool MeasuredSweep::markers_text(std::string* text, std::string* why) const {
     }
     *text = settings_.reflection ? describe_reflection_markers(reflection_markers())
                                  : format_markers(markers());
+    if (interpolatedFrom_ > 0) {
+        *text += "calibration interpolated from " + std::to_string(interpolatedFrom_) + " points\n";
+    }
     return true;
 }
 
 bool MeasuredSweep::calibration_text(const std::string& name, const std::string& existing,
                                      const std::string& date, std::string* text,
                                      std::string* why) const {
-    const bool fits = settings_.reflection ? is_reflection_standard(name) : name == "thru";
+    const bool fits = settings_.reflection ? is_reflection_standard(name) : name == "thru" || name == "isolation";
     if (!fits) {
         *why = "'" + name + "' is not a standard of this sweep: " +
                (settings_.reflection ? "a reflection sweep measures the open, short or load"
-                                     : "a transmission sweep measures the thru");
+                                     : "a transmission sweep measures the thru or the isolation");
         return false;
     }
     if (!complete()) {
@@ -260,8 +374,14 @@ bool MeasuredSweep::calibration_text(const std::string& name, const std::string&
         *why = "a standard must be measured without a calibration applied";
         return false;
     }
+    if (!is_plain_reference(plane_)) {
+        *why = "a standard is measured at the calibration plane: without electrical delay, port extension or "
+               "another reference impedance";
+        return false;
+    }
     return calibration_with_standard(existing, calibration_settings_of(settings_),
-                                     standard_from_trace(name, date, trace_), date, text, why);
+                                     standard_from_trace(name, date, trace_), date, text, why,
+                                     hasKit_ && settings_.reflection ? &kit_ : nullptr);
 }
 
 std::size_t MeasuredSweep::points_without_value() const {

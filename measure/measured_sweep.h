@@ -28,7 +28,9 @@
 #include <vector>
 
 #include "measure/calibration/calibration.h"
+#include "measure/calibration/calibration_kit.h"
 #include "measure/calibration/one_port_calibration.h"
+#include "measure/calibration/reference_plane.h"
 #include "measure/formats/touchstone.h"
 #include "measure/loop/measuring_loop.h"
 #include "measure/plans/frequency_plan.h"
@@ -74,12 +76,37 @@ public:
     MeasuredSweep() = default;
     explicit MeasuredSweep(const SweepSettings& settings);
 
-    // Corrects the sweeps run from now on with `calibration`: its thru for
-    // transmission, the error terms of its open, short and load for
-    // reflection. False, with *why, when it was made with other settings
-    // (the first difference named) or lacks what the path needs; the sweep
-    // is then as it was.
+    // Corrects the sweeps run from now on with `calibration`: its thru (and
+    // its isolation, when it holds one) for transmission, the error terms
+    // of its open, short and load for reflection. A calibration made over
+    // another plan applies when every frequency of this one lies within its
+    // span and every other setting agrees: its terms are then interpolated
+    // (term_interpolation.h). False, with *why, when it was made with other
+    // settings (the first difference named), this plan leaves its span (the
+    // first frequency outside named) or it lacks what the path needs; the
+    // sweep is then as it was.
     bool apply_calibration(const Calibration& calibration, std::string* why);
+
+    // The kit whose standards a reflection calibration applied from now on
+    // is solved against, and that calibration_text records; without one,
+    // a calibration file's own kit, or ideal standards.
+    void set_kit(const CalibrationKit& kit);
+    // The kit the applied reflection calibration was solved against:
+    // "ideal", or its name; empty when no reflection calibration is applied.
+    const std::string& kit_name() const { return kitUsed_; }
+
+    // Moves the results of the sweeps run from now on to `plane`
+    // (reference_plane.h). False, with *why, for values this path cannot
+    // use; the sweep is then as it was.
+    bool set_reference_plane(const ReferencePlane& plane, std::string* why);
+    const ReferencePlane& reference_plane() const { return plane_; }
+
+    // How many calibration points the applied calibration was interpolated
+    // from; 0 when it was made on this very plan (or none is applied).
+    std::size_t interpolated_from() const { return interpolatedFrom_; }
+    // True when the applied transmission calibration takes an isolation
+    // out.
+    bool isolation_applied() const { return hasIsolation_; }
 
     // Sets the instrument up and measures every point of the plan, after
     // dropping what an earlier run measured. `onPoint` (may be empty) is
@@ -151,6 +178,7 @@ public:
 
 private:
     void add(const PointResult& point);
+    void correct_last_transmission(const PointResult& point);
 
     SweepSettings settings_;
     bool hasThru_ = false;
@@ -158,6 +186,19 @@ private:
     bool hasTerms_ = false;
     std::vector<OnePortErrorTerms> terms_;
     std::string reflectionState_;  // the calibration the terms came from, in words
+    // Transmission corrected as complex values, one a point of the plan:
+    // when interpolated or with an isolation (an exact thru alone divides
+    // in dB and degrees, thru_).
+    bool complexThru_ = false;
+    std::vector<Complex> thruAt_;
+    bool hasIsolation_ = false;
+    std::vector<Complex> isolationAt_;
+    std::string isolationDate_;
+    std::size_t interpolatedFrom_ = 0;
+    bool hasKit_ = false;
+    CalibrationKit kit_;
+    std::string kitUsed_;
+    ReferencePlane plane_;
     bool ran_ = false;
     Trace trace_;
     std::vector<PointResult> points_;
