@@ -307,7 +307,6 @@ std::vector<std::string> MeasuredSweep::description(const std::string& date) con
     if (interpolatedFrom_ > 0) {
         lines.push_back("calibration interpolated from " + std::to_string(interpolatedFrom_) + " points");
     }
-    if (hasTerms_) lines.push_back("calibration kit " + kitUsed_);
     if (hasIsolation_) lines.push_back("isolation taken out, measured " + isolationDate_);
     for (const std::string& line : describe_reference_plane(plane_, settings_.reflection)) lines.push_back(line);
     return lines;

@@ -223,8 +223,9 @@ TEST(RfSweep, CalibrationsThatDoNotFitAreRefused) {
         std::vector<std::string> arguments;
         std::string message;
     } cases[] = {
-        {{"--start", "1M", "--stop", "60M", "--points", "61", "--calibration", calibration},
-         "does not fit this sweep: the number of points is 60 in the calibration and 61 in this sweep"},
+        {{"--start", "500k", "--stop", "60M", "--points", "61", "--calibration", calibration},
+         "does not fit this sweep: 500 kHz (point 1) lies outside the calibration's span, 999.999 kHz to "
+         "59.999999 MHz"},
         {plus(kWide, {"--atten", "1", "--calibration", calibration}),
          "the attenuation code is 0 in the calibration and 1 in this sweep"},
         {plus(kWide, {"--mag-scale", "-21000", "--calibration", calibration}),

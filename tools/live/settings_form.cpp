@@ -174,7 +174,7 @@ bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
         }
     }
     if (calibration != nullptr) {
-        measure::MeasuredSweep trial(options.settings);
+        measure::MeasuredSweep trial = common::sweep_of(options);
         if (!trial.apply_calibration(*calibration, why)) return false;
     }
     *next = options;

@@ -89,7 +89,7 @@ const measure::MeasuredSweep& Sweeper::prepared(const common::Options& options, 
 }
 
 measure::MeasuredSweep Sweeper::new_sweep(const common::Options& options) const {
-    measure::MeasuredSweep sweep(options.settings);
+    measure::MeasuredSweep sweep = common::sweep_of(options);
     std::string why;
     // Every settings change was checked against the calibration
     // (apply_settings_form), so it applies.
