@@ -74,9 +74,15 @@ Sweeper::Sweeper(VNADeviceHelper* instrument, const common::Options& initial,
       config_(config),
       stopRequest_(stopRequest),
       options_(initial) {
-    const measure::MeasuredSweep first = new_sweep(initial);
-    calibrationState_ = first.calibration_state();
-    calibrated_ = first.calibrated();
+    describe_calibration(new_sweep(initial));
+}
+
+void Sweeper::describe_calibration(const measure::MeasuredSweep& sweep) {
+    calibrationState_ = sweep.calibration_state();
+    calibrated_ = sweep.calibrated();
+    interpolatedFrom_ = sweep.interpolated_from();
+    kitName_ = sweep.kit_name();
+    isolation_ = sweep.isolation_applied();
 }
 
 const measure::MeasuredSweep& Sweeper::prepared(const common::Options& options, std::uint64_t generation) {
@@ -231,6 +237,8 @@ bool Sweeper::finished() const {
 void Sweeper::change_settings(const common::Options& next) {
     std::lock_guard<std::mutex> lock(mutex_);
     options_ = next;
+    // The calibration's state follows the plan: interpolated or not.
+    describe_calibration(new_sweep(next));
     generation_.fetch_add(1, std::memory_order_acq_rel);
     changed_.notify_all();
     publish_status();
@@ -283,6 +291,9 @@ std::string Sweeper::status_json_locked() const {
            ",\"reflection\":" + std::string(reflection_ ? "true" : "false") +
            ",\"calibrated\":" + std::string(calibrated_ ? "true" : "false") +
            ",\"calibration\":" + json_string(calibrationState_) +
+           ",\"interpolatedFrom\":" + std::to_string(interpolatedFrom_) +
+           ",\"kit\":" + json_string(kitName_) +
+           ",\"isolation\":" + std::string(isolation_ ? "true" : "false") +
            ",\"error\":" + json_string(error_) +
            ",\"errors\":" + std::to_string(errors_) + "}";
 }
