@@ -310,5 +310,35 @@ TEST(RfSweep, ThePlotSaysWhatItShows) {
     std::remove(calibration.c_str());
 }
 
+// The calibration's corrections refused before anything is measured, in
+// words naming the option.
+TEST(RfSweep, CorrectionsThatCannotApplyAreRefused) {
+    const std::string kit = temporary_path("broken.kit");
+    std::ofstream(kit) << "ostrel-kit 1\nshort_l0_ph\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--z0", "75"}, "a transmission sweep stays at 50 ohm"},
+        {{"--reflection", "--z0", "0"}, "the reference impedance (ohm) 0 is not a number from 0.1"},
+        {{"--port-extension-loss-db", "-1"}, "the port extension's loss (dB) -1 is not a number from 0"},
+        {{"--electrical-delay-ns", "later"}, "--electrical-delay-ns: 'later'"},
+        {{"--kit", kit}, "--kit defines reflection standards: add --reflection"},
+        {{"--reflection", "--kit", kit}, "--kit " + kit + ": line 2: 'KEY VALUE' was expected"},
+        {{"--reflection", "--kit", kit + ".missing"}, "it cannot be read"},
+        {{"--reflection", "--standard", "isolation", "--calibration", kit + ".cal"},
+         "--standard isolation is a transmission standard"},
+        {{"--standard", "thru", "--electrical-delay-ns", "1", "--calibration", kit + ".cal"},
+         "a standard is measured at the calibration plane"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = run_program(kTool, c.arguments, kDelayLine);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << "nothing measured";
+    }
+    std::remove(kit.c_str());
+}
+
 }  // namespace
 }  // namespace tool_test
