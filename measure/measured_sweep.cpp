@@ -161,7 +161,10 @@ bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::strin
         *why = "the calibration holds no thru";
         return false;
     }
-    const CalibrationStandard* isolation = find_standard(calibration, "isolation");
+    // The leakage is a complex value: taken out only when both converters
+    // are read (the state then names it).
+    const CalibrationStandard* isolation =
+        settings_.loop.selector == OSTREL_ADC_BOTH ? find_standard(calibration, "isolation") : nullptr;
     thru_ = *thru;
     hasThru_ = true;
     complexThru_ = !exact || isolation != nullptr;
@@ -191,20 +194,37 @@ bool MeasuredSweep::set_reference_plane(const ReferencePlane& plane, std::string
 
 void MeasuredSweep::correct_last_transmission(const PointResult& point) {
     const std::size_t last = trace_.s21Db.size() - 1;
+    const double frequencyHz = settings_.plan.frequencyHz[point.index];
+    double& db = trace_.s21Db[last];
+    double& degrees = trace_.s21Deg[last];
+    if (std::isnan(db) || std::isnan(degrees)) {
+        // One converter read (or one out of its range): the magnitude and
+        // the phase are corrected each on its own, as the exact thru does.
+        if (complexThru_) {
+            const Complex thru = thruAt_[point.index];
+            db -= 20.0 * std::log10(std::abs(thru));
+            degrees = wrap_degrees(degrees - std::arg(thru) * 180.0 / kPi);
+            trace_.calibrated = true;
+        }
+        const Complex moved = to_reference_plane(plane_, false, frequencyHz, Complex(1.0, 0.0));
+        db += 20.0 * std::log10(std::abs(moved));
+        degrees = wrap_degrees(degrees + std::arg(moved) * 180.0 / kPi);
+        return;
+    }
     Complex value = s21_at(trace_, last);
     if (complexThru_) {
         const Complex leak = hasIsolation_ ? isolationAt_[point.index] : Complex(0.0, 0.0);
         value = (value - leak) / (thruAt_[point.index] - leak);
         trace_.calibrated = true;
     }
-    value = to_reference_plane(plane_, false, settings_.plan.frequencyHz[point.index], value);
+    value = to_reference_plane(plane_, false, frequencyHz, value);
     if (std::isnan(value.real()) || std::isnan(value.imag())) {
-        trace_.s21Db[last] = trace_.s21Deg[last] = std::numeric_limits<double>::quiet_NaN();
+        db = degrees = std::numeric_limits<double>::quiet_NaN();
         return;
     }
     const double magnitude = std::abs(value);
-    trace_.s21Db[last] = magnitude > 0.0 ? 20.0 * std::log10(magnitude) : -HUGE_VAL;
-    trace_.s21Deg[last] = wrap_degrees(std::arg(value) * 180.0 / kPi);
+    db = magnitude > 0.0 ? 20.0 * std::log10(magnitude) : -HUGE_VAL;
+    degrees = wrap_degrees(std::arg(value) * 180.0 / kPi);
 }
 
 void MeasuredSweep::add(const PointResult& point) {

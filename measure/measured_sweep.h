@@ -15,9 +15,9 @@
 //
 // Every file rule lives here: a Touchstone file needs a whole sweep, rising
 // frequencies and a name that fits the path (.s2p for transmission, .s1p
-// for reflection); a standard needs a whole, uncalibrated sweep and a name
-// the path measures ("thru"; "open", "short", "load"); markers are read
-// off whole sweeps only.
+// for reflection); a standard needs a whole, uncalibrated sweep at the
+// calibration plane and a name the path measures ("thru", "isolation";
+// "open", "short", "load"); markers are read off whole sweeps only.
 #ifndef OSTREL_MEASURE_MEASURED_SWEEP_H
 #define OSTREL_MEASURE_MEASURED_SWEEP_H
 
@@ -167,8 +167,9 @@ public:
     // The calibration file after storing this sweep as the standard `name`:
     // `existing` (the file's text; empty for a new file) with it stored.
     // False, with *why, for a name this path does not measure, a sweep that
-    // is not complete or is calibrated, or a file that is not a
-    // calibration or was made with other settings.
+    // is not complete, is calibrated or has its reference plane moved, or a
+    // file that is not a calibration or was made with other settings. A
+    // kit given (set_kit) to a reflection sweep is recorded in the file.
     bool calibration_text(const std::string& name, const std::string& existing,
                           const std::string& date, std::string* text, std::string* why) const;
 

@@ -177,6 +177,32 @@ TEST_F(CorrectionsOnSim, ACalibrationInterpolatesToAPlanInsideItsSpan) {
     }
 }
 
+// With the magnitude alone read, the thru's magnitude is interpolated and
+// taken out on its own, and the isolation (a complex value) is not used.
+TEST_F(CorrectionsOnSim, AMagnitudeOnlySweepIsInterpolatedToo) {
+    set("OSTREL_SIM_ISOLATION_DB", "-45");
+    measure::SweepSettings coarse = swept(measure::Spacing::Linear, 1000000, 60000000, 201, false);
+    measure::SweepSettings fine = swept(measure::Spacing::Linear, 5000000, 15000000, 101, false);
+    thru_is_the_cables();
+    const measure::Calibration wide = calibrate(coarse, {"thru", "isolation"});
+    const measure::Calibration own = calibrate(fine, {"thru"});
+    device_gain();
+    coarse.loop.selector = fine.loop.selector = OSTREL_ADC_FIRST;
+    measure::MeasuredSweep interpolated(fine), exact(fine);
+    std::string why;
+    ASSERT_TRUE(interpolated.apply_calibration(wide, &why)) << why;
+    ASSERT_TRUE(exact.apply_calibration(own, &why)) << why;
+    EXPECT_FALSE(interpolated.isolation_applied());
+    run(&interpolated, "bandpass");
+    run(&exact, "bandpass");
+    ASSERT_EQ(interpolated.measured_count(), 101u);
+    for (std::size_t i = 0; i < 101; ++i) {
+        EXPECT_NEAR(interpolated.trace().s21Db[i], exact.trace().s21Db[i], 0.002) << i;
+        EXPECT_TRUE(std::isnan(interpolated.trace().s21Deg[i])) << i;
+    }
+    EXPECT_TRUE(interpolated.trace().calibrated);
+}
+
 TEST_F(CorrectionsOnSim, APlanLeavingTheSpanIsRefusedAtItsFirstFrequencyOutside) {
     thru_is_the_cables();
     const measure::Calibration coarse = calibrate(swept(measure::Spacing::Linear, 5000000, 15000000, 11, false), {"thru"});
