@@ -291,8 +291,9 @@ OSTREL_MEASURE_API void ostrel_measure_reflection_markers(const OstrelMeasureSwe
  *   markers     one marker a line, with the reason for any not found;
  *               refused for a sweep that is not complete
  *   calibration the calibration file that stores the measured points as
- *               the standard `name` ("thru", or for a reflection sweep
- *               "open", "short", "load"): `existing` (the file's text,
+ *               the standard `name` ("thru" or "isolation", or for a
+ *               reflection sweep "open", "short", "load"; a kit set is
+ *               recorded with them): `existing` (the file's text,
  *               may be null for a new file) with the standard stored in
  *               it; refused for another name, a sweep that is not complete
  *               or is calibrated, or a file that is not a calibration or

@@ -177,7 +177,7 @@ void LiveServer::add_routes() {
         if (request.body.empty()) {
             answer(response, 400,
                    "no setting was given: the settings come as form fields (start, stop, points, spacing, "
-                   "averages) in the body");
+                   "averages, electrical_delay_ns, port_extension_ns, port_extension_loss_db, z0) in the body");
             return;
         }
         if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
