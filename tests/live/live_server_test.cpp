@@ -96,6 +96,7 @@ protected:
 
     common::Options options_;
     const measure::Calibration* calibration_ = nullptr;  // applied to every sweep
+    measure::Calibration heldCalibration_;  // one a test makes, kept until the sweeper has stopped
     std::unique_ptr<live::StreamHub> hub_;
     std::unique_ptr<live::Sweeper> sweeper_;
     std::unique_ptr<live::LiveServer> server_;
@@ -241,7 +242,7 @@ TEST_F(LiveServerTest, RefusedSettingsGet400WithTheReasonAndTheSweepGoesOn) {
 // may zoom inside it, move the reference plane and impedance, and give a
 // kit; each change answers with the status the page shows.
 TEST_F(LiveServerTest, ACalibratedSweepZoomsInsideItsSpanAndTakesAKitAndAReferencePlane) {
-    measure::Calibration calibration;
+    measure::Calibration& calibration = heldCalibration_;
     std::string why;
     ASSERT_TRUE(measure::make_swept_plan(measure::Spacing::Linear, 1000000, 60000000, 60,
                                          measure::kDefaultReferenceClockHz, &calibration.settings.plan, &why));
