@@ -6,8 +6,8 @@
 #include "json_text.h"
 #include "measure/calibration/kit_file.h"
 #include "measure/measured_sweep.h"
-#include "measure/plans/frequency_plan.h"
 #include "measure/numbers/number_text.h"
+#include "measure/plans/frequency_plan.h"
 #include "measure/plans/frequency_text.h"
 
 namespace live {
