@@ -392,6 +392,11 @@ TEST_F(CorrectionsOnSim, TheReferencePlaneAndImpedanceMove) {
     ASSERT_TRUE(sweep.touchstone_text("r.s1p", measure::TouchstoneFormat::Db, "now", &text, &why)) << why;
     EXPECT_NE(text.find("# HZ S DB R 75\n"), std::string::npos);
     EXPECT_NE(sweep.csv_row(0).find(",75.0"), std::string::npos) << sweep.csv_row(0);
+    measure::MarkerRequest asked;
+    asked.atHz = {30e6};
+    const measure::MarkerReadouts placed = sweep.marker_readouts(asked);
+    ASSERT_EQ(placed.placed.size(), 1u);
+    EXPECT_NEAR(placed.placed[0].readout.resistanceOhm, 75.0, 0.1);  // the impedance, not against 50 ohm
 
     // A short 250 ps beyond the calibration plane: the port extension takes
     // the delay out there and back.

@@ -44,6 +44,9 @@ struct Options {
     measure::TouchstoneFormat touchstoneFormat = measure::TouchstoneFormat::Db;
     bool markers = false;
     std::string markersPath;  // empty: the markers go to stderr
+    // --marker, --delta-to and --bandwidth-level (each of them turns the
+    // markers on).
+    measure::MarkerRequest markerRequest;
 
     Options() { settings.loop.retries = measure::kDefaultRetries; }
 };
