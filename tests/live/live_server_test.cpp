@@ -36,7 +36,8 @@ std::uint32_t stop_of(const common::Options& options) { return common::highest_p
 class LiveServerTest : public testing::Test {
 protected:
     void start(const Simulator& simulator = {}) {
-        for (const char* name : {"OSTREL_SIM_FAIL_READ_PROB", "OSTREL_SIM_FAIL_READ_AT", "OSTREL_SIM_CONNECTED"}) {
+        for (const char* name : {"OSTREL_SIM_FAIL_READ_PROB", "OSTREL_SIM_FAIL_READ_AT", "OSTREL_SIM_CONNECTED",
+                                 "OSTREL_SIM_PATH", "OSTREL_SIM_DUT"}) {
             unsetenv(name);
         }
         setenv("OSTREL_SIM_TIME", "50", 1);
