@@ -21,10 +21,7 @@
 #include "measure/plans/frequency_plan.h"
 #include "measure/readouts/reflection_readouts.h"
 
-// The handle: one measured sweep of the layer.
-struct OstrelMeasureSweep {
-    measure::MeasuredSweep sweep;
-};
+#include "sweep_handle.h"
 
 namespace {
 
