@@ -162,6 +162,11 @@ PROTOTYPES = {
     "ostrel_measure_measured_count": (c_uint32, [_SWEEP]),
     "ostrel_measure_plan": (None, [_SWEEP, _u32p, _u32p, _u32p]),
     "ostrel_measure_set_calibration": (c_int32, [_SWEEP, c_char_p, _WHY, c_size_t]),
+    "ostrel_measure_set_kit": (c_int32, [_SWEEP, c_char_p, _WHY, c_size_t]),
+    "ostrel_measure_set_reference_plane": (c_int32, [_SWEEP, c_double, c_double, c_double, c_double,
+                                                     _WHY, c_size_t]),
+    "ostrel_measure_calibration_state": (c_void_p, [_SWEEP]),
+    "ostrel_measure_interpolated_from": (c_uint32, [_SWEEP]),
     "ostrel_measure_run": (c_int32, [_SWEEP, HANDLE, PointCallback, c_void_p, POINTER(c_int),
                                      POINTER(Failure)]),
     "ostrel_measure_columns": (None, [_SWEEP, POINTER(Columns)]),
@@ -374,6 +379,27 @@ class Sweep:
         if self._lib.ostrel_measure_set_calibration(self._pointer, text.encode(), why,
                                                     len(why)) != 0:
             raise LayerError(why.value.decode(), "ostrel_measure_set_calibration")
+
+    def set_kit(self, text: str) -> None:
+        why = _why()
+        if self._lib.ostrel_measure_set_kit(self._pointer, text.encode(), why, len(why)) != 0:
+            raise LayerError(why.value.decode(), "ostrel_measure_set_kit")
+
+    def set_reference_plane(self, electrical_delay_ns: float, port_extension_ns: float,
+                            port_extension_loss_db: float, reference_ohm: float) -> None:
+        why = _why()
+        if self._lib.ostrel_measure_set_reference_plane(
+                self._pointer, float(electrical_delay_ns), float(port_extension_ns),
+                float(port_extension_loss_db), float(reference_ohm), why, len(why)) != 0:
+            raise LayerError(why.value.decode(), "ostrel_measure_set_reference_plane")
+
+    @property
+    def calibration_state(self) -> str:
+        return _take_text(self._lib.ostrel_measure_calibration_state(self._pointer))
+
+    @property
+    def interpolated_from(self) -> int:
+        return self._lib.ostrel_measure_interpolated_from(self._pointer)
 
     def set_reference(self, name: str, reflection: bool, hertz, values) -> None:
         import numpy as np

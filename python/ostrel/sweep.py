@@ -123,6 +123,10 @@ class SweepResult:
             array.flags.writeable = False
         self.planned_points = sweep.point_count
         self.calibrated = sweep.calibrated
+        # The calibration in words, as the files' heads say it, and how many
+        # calibration points it was interpolated from (0: its own plan).
+        self.calibration_state = sweep.calibration_state
+        self.interpolated_from = sweep.interpolated_from
         self.selector = sweep.settings.selector
         self.math: Optional[str] = getattr(sweep, "math", None)
         self.smoothing: float = getattr(sweep, "smoothing", 0.0)
@@ -322,7 +326,7 @@ class SweepResult:
     def save_calibration(self, path: PathLike, standard: str = "thru",
                          date: Optional[str] = None) -> None:
         """Stores this (uncalibrated, whole) sweep as the calibration
-        standard `standard` ("thru"; "open", "short" or "load" for a
+        standard `standard` ("thru" or "isolation"; "open", "short" or "load" for a
         reflection sweep) in the sweep tool's calibration file at `path`,
         created or updated atomically. A file made with other settings is
         refused (LayerError naming the first difference) and left as it is,
@@ -337,6 +341,10 @@ class SweepResult:
         _measure.write_file(os.fspath(path), self._sweep.calibration_text(standard, existing, date))
 
 
+# The largest kit file read, as the layer's reader allows.
+_KIT_FILE_LIMIT = 16 * 1024
+
+
 def _touchstone_format(name: str) -> int:
     if name not in _measure.TOUCHSTONE_FORMATS:
         raise ValueError(f"Touchstone format {name!r} is not one of db, ma, ri")
@@ -349,9 +357,24 @@ def run_sweep(handle, settings: "_measure.Settings", spacing: str,
               calibration: Optional[PathLike],
               progress: Optional[Callable[[int, int], object]],
               reference: Any = None, math: Optional[str] = None,
-              smooth: Optional[float] = None) -> SweepResult:
-    """Runs one sweep on an open instrument's handle; see Instrument.sweep."""
+              smooth: Optional[float] = None,
+              kit: Optional[PathLike] = None,
+              plane: Sequence[float] = (0.0, 0.0, 0.0, 50.0)) -> SweepResult:
+    """Runs one sweep on an open instrument's handle; see Instrument.sweep.
+    `plane` is the electrical delay (ns), port extension (ns, dB) and
+    reference impedance (ohm)."""
     sweep = _measure.Sweep(settings, spacing, start_hz, stop_hz, points, frequencies)
+    if kit is not None:
+        with open(kit, encoding="utf-8") as stream:
+            kit_text = stream.read(_KIT_FILE_LIMIT + 1)
+        try:
+            if len(kit_text) > _KIT_FILE_LIMIT:
+                raise _measure.LayerError(f"a kit file is at most {_KIT_FILE_LIMIT} bytes",
+                                          "ostrel_measure_set_kit")
+            sweep.set_kit(kit_text)
+        except _measure.LayerError as error:
+            raise _measure.LayerError(f"kit {os.fspath(kit)}: {error}", error.call) from None
+    sweep.set_reference_plane(*plane)
     if math is not None and math not in ("data/reference", "data-reference"):
         raise ValueError(f"math {math!r} is not data/reference or data-reference")
     if math is not None and reference is None:

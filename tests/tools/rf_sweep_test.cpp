@@ -227,8 +227,9 @@ TEST(RfSweep, CalibrationsThatDoNotFitAreRefused) {
         std::vector<std::string> arguments;
         std::string message;
     } cases[] = {
-        {{"--start", "1M", "--stop", "60M", "--points", "61", "--calibration", calibration},
-         "does not fit this sweep: the number of points is 60 in the calibration and 61 in this sweep"},
+        {{"--start", "500k", "--stop", "60M", "--points", "61", "--calibration", calibration},
+         "does not fit this sweep: 500 kHz (point 1) lies outside the calibration's span, 999.999 kHz to "
+         "59.999999 MHz"},
         {plus(kWide, {"--atten", "1", "--calibration", calibration}),
          "the attenuation code is 0 in the calibration and 1 in this sweep"},
         {plus(kWide, {"--mag-scale", "-21000", "--calibration", calibration}),
@@ -312,6 +313,36 @@ TEST(RfSweep, ThePlotSaysWhatItShows) {
     EXPECT_NE(svg.find("shaded: no value (out of the converters' range)"), std::string::npos);
     std::remove(plot.c_str());
     std::remove(calibration.c_str());
+}
+
+// The calibration's corrections refused before anything is measured, in
+// words naming the option.
+TEST(RfSweep, CorrectionsThatCannotApplyAreRefused) {
+    const std::string kit = temporary_path("broken.kit");
+    std::ofstream(kit) << "ostrel-kit 1\nshort_l0_ph\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--z0", "75"}, "a transmission sweep stays at 50 ohm"},
+        {{"--reflection", "--z0", "0"}, "the reference impedance (ohm) 0 is not a number from 0.1"},
+        {{"--port-extension-loss-db", "-1"}, "the port extension's loss (dB) -1 is not a number from 0"},
+        {{"--electrical-delay-ns", "later"}, "--electrical-delay-ns: 'later'"},
+        {{"--kit", kit}, "--kit defines reflection standards: add --reflection"},
+        {{"--reflection", "--kit", kit}, "--kit " + kit + ": line 2: 'KEY VALUE' was expected"},
+        {{"--reflection", "--kit", kit + ".missing"}, "it cannot be read"},
+        {{"--reflection", "--standard", "isolation", "--calibration", kit + ".cal"},
+         "--standard isolation is a transmission standard"},
+        {{"--standard", "thru", "--electrical-delay-ns", "1", "--calibration", kit + ".cal"},
+         "a standard is measured at the calibration plane"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = run_program(kTool, c.arguments, kDelayLine);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << "nothing measured";
+    }
+    std::remove(kit.c_str());
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ int prepare_calibration(const Options& options, measure::Calibration* applied) {
     }
     if (!read_file(path, &text, &why)) return refuse(path + ": " + why);
     if (!measure::parse_calibration(text, applied, &why)) return refuse(path + ": " + why);
-    measure::MeasuredSweep trial(options.settings);
+    measure::MeasuredSweep trial = common::sweep_of(options);
     if (!trial.apply_calibration(*applied, &why)) return refuse(path + ": " + why + hint_for(options, *applied));
     return -1;
 }

@@ -26,7 +26,7 @@ int read_start_calibration(const common::Options& options, StartCalibration* out
         common::say("--calibration " + path + ": " + why + "; nothing was measured");
         return common::kExitBadInput;
     }
-    measure::MeasuredSweep trial(options.settings);
+    measure::MeasuredSweep trial = common::sweep_of(options);
     if (trial.apply_calibration(calibration, &why)) {
         out->applied = true;
         out->calibration = std::move(calibration);

@@ -81,10 +81,16 @@ Sweeper::Sweeper(VNADeviceHelper* instrument, const common::Options& initial,
       options_(initial),
       bench_(initial.settings.reflection),
       home_(initial) {
-    const measure::MeasuredSweep first = new_sweep(initial, calibration_.get());
-    calibrationState_ = first.calibration_state();
-    calibrated_ = first.calibrated();
+    describe_calibration(new_sweep(initial, calibration_.get()));
     bench_.start_from(calibration_ ? measure::format_calibration(*calibration_) : config.calibrationText);
+}
+
+void Sweeper::describe_calibration(const measure::MeasuredSweep& sweep) {
+    calibrationState_ = sweep.calibration_state();
+    calibrated_ = sweep.calibrated();
+    interpolatedFrom_ = sweep.interpolated_from();
+    kitName_ = sweep.kit_name();
+    isolation_ = sweep.isolation_applied();
 }
 
 const measure::MeasuredSweep& Sweeper::prepared(const common::Options& options,
@@ -99,7 +105,7 @@ const measure::MeasuredSweep& Sweeper::prepared(const common::Options& options,
 
 measure::MeasuredSweep Sweeper::new_sweep(const common::Options& options,
                                           const measure::Calibration* calibration) {
-    measure::MeasuredSweep sweep(options.settings);
+    measure::MeasuredSweep sweep = common::sweep_of(options);
     std::string why;
     // Every settings change and calibration was checked against the other
     // (apply_settings_form, apply_calibration), so it applies.
@@ -295,6 +301,8 @@ void Sweeper::change_settings(const common::Options& next) {
         set_error_locked("the smoothing was turned off: " + why);
         options_.smoothPercent = 0.0;
     }
+    // The calibration's state follows the plan: interpolated or not.
+    describe_calibration(new_sweep(options_, calibration_.get()));
     changed_locked();
 }
 
@@ -341,11 +349,10 @@ bool Sweeper::apply_calibration(std::string* why) {
     std::lock_guard<std::mutex> lock(mutex_);
     measure::Calibration calibration;
     if (!bench_.calibration(&calibration, why)) return false;
-    measure::MeasuredSweep trial(options_.settings);
+    measure::MeasuredSweep trial = common::sweep_of(options_);
     if (!trial.apply_calibration(calibration, why)) return false;
     calibration_ = std::make_shared<const measure::Calibration>(std::move(calibration));
-    calibrationState_ = trial.calibration_state();
-    calibrated_ = trial.calibrated();
+    describe_calibration(trial);
     bench_.mark_applied();
     restart_sweep();
     return true;
@@ -354,8 +361,7 @@ bool Sweeper::apply_calibration(std::string* why) {
 void Sweeper::remove_calibration() {
     std::lock_guard<std::mutex> lock(mutex_);
     calibration_.reset();
-    calibrationState_ = measure::MeasuredSweep(options_.settings).calibration_state();
-    calibrated_ = false;
+    describe_calibration(common::sweep_of(options_));
     restart_sweep();
 }
 
@@ -521,6 +527,9 @@ std::string Sweeper::status_json_locked() const {
            ",\"bench\":" + bench_.json() + ",\"measuring\":" + json_string(measuring_) +
            ",\"canSave\":" + std::string(config_.calibrationPath.empty() ? "false" : "true") +
            ",\"home\":" + settings_json(home_) +
+           ",\"interpolatedFrom\":" + std::to_string(interpolatedFrom_) +
+           ",\"kit\":" + json_string(kitName_) +
+           ",\"isolation\":" + std::string(isolation_ ? "true" : "false") +
            ",\"reference\":" + (options_.reference.frequencyHz.empty() ? std::string("null")
                                                                        : json_string(options_.reference.name)) +
            ",\"math\":" + json_string(measure::trace_math_name(options_.math)) +

@@ -168,6 +168,13 @@ private:
     CalibrationBench bench_;
     std::string measuring_;  // the standard the next whole sweep is stored as
     common::Options home_;   // the settings at start: the full span
+    // What the calibration of the settings of the moment is made of: how
+    // many points it was interpolated from (0: its own plan), the kit a
+    // reflection calibration was solved against, an isolation taken out.
+    std::size_t interpolatedFrom_ = 0;
+    std::string kitName_;
+    bool isolation_ = false;
+    void describe_calibration(const measure::MeasuredSweep& sweep);  // with mutex_ held
     // Counts changes of settings, hold and stop; read at every point.
     std::atomic<std::uint64_t> generation_{0};
     bool held_ = false;

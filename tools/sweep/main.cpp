@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     }
     // A standard is measured as it is; any other sweep is corrected by the
     // calibration (a thru, or the open, short and load of a reflection sweep).
-    measure::MeasuredSweep sweep(options.settings);
+    measure::MeasuredSweep sweep = common::sweep_of(options);
     if (!options.calibrationPath.empty()) {
         measure::Calibration calibration;
         const int prepared = common::prepare_calibration(options, &calibration);
