@@ -7,7 +7,7 @@ namespace live {
 
 std::vector<std::string> standards_of_path(bool reflection) {
     if (reflection) return {"open", "short", "load"};
-    return {"thru"};
+    return {"thru", "isolation"};
 }
 
 void CalibrationBench::start_from(const std::string& text) {

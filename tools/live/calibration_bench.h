@@ -21,7 +21,8 @@ namespace live {
 constexpr std::size_t kMaxCalibrationUpload = 4u << 20;
 
 // The standards a path is calibrated with, in the order they are measured:
-// the thru for transmission; the open, short and load for reflection.
+// the thru (and, if wanted, the isolation: both ports terminated) for
+// transmission; the open, short and load for reflection.
 std::vector<std::string> standards_of_path(bool reflection);
 
 // One standard's state, for the page.

@@ -49,7 +49,7 @@ int hex_digit(char c) {
 
 bool is_upload_target(const std::string& target) {
     const std::string path = target.substr(0, target.find('?'));
-    return path == "/api/reference" || path.rfind("/api/upload/", 0) == 0;
+    return path == "/api/reference" || path == "/api/kit" || path.rfind("/api/upload/", 0) == 0;
 }
 
 const char* status_phrase(int status) {

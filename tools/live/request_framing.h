@@ -21,8 +21,8 @@ struct RequestLimits {
     std::size_t fields = 100;         // header fields (and trailer fields)
     std::size_t headBytes = 32768;    // the request line, the fields and the blank line
     std::size_t body = 4096;          // the body's bytes, without chunked framing
-    // A file sent up from the page (a POST to /api/reference or to a path
-    // under /api/upload/) may have a body this large, when its head carries
+    // A file sent up from the page (a POST to an upload target, below)
+    // may have a body this large, when its head carries
     // `uploadToken` in X-Ostrel-Token; any other request keeps to `body`.
     // 0: no uploads.
     std::size_t uploadBody = 0;
@@ -30,7 +30,8 @@ struct RequestLimits {
 };
 
 // Whether a request to `target` (its path, with any query) sends a file up:
-// /api/reference (a reference trace) or a path under /api/upload/.
+// /api/reference (a reference trace), /api/kit (a calibration kit) or a
+// path under /api/upload/.
 bool is_upload_target(const std::string& target);
 
 // The limits of the server's connections (connections.h): of the requests,

@@ -434,11 +434,8 @@ try {
   await inPage(page, "no reference", () => window.ostrelLive.status.reference === null);
 
   // ---- zoom ------------------------------------------------------------------------
-  // A range dragged across the |S21| chart is swept: 8 to 10 MHz (inside the
-  // calibration's span once calibrations apply to plans inside theirs).
-  await page.click("#tab-calibration");
-  await page.click("#cal-remove");
-  await inPage(page, "uncalibrated", () => !window.ostrelLive.status.calibrated);
+  // A range dragged across the phase chart is swept: 8 to 10 MHz, inside the
+  // calibration's span, which is then interpolated to the new plan.
   const from = await chartPoint(page, 1, 8e6, 0.3), till = await chartPoint(page, 1, 10e6, 0.3);
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
@@ -452,6 +449,14 @@ try {
         "a range dragged across a chart is swept: " + zoomed.startText + " to " + zoomed.stopText);
   await completeSweep(page, "a zoomed sweep", 0, 51, "last.frequency[0] >= 7.6e6 && last.frequency[50] <= 10.4e6");
   check(await page.evaluate(() => window.ostrelLive.placed.length === 2), "the drag that zoomed placed no marker");
+  const zoomedStatus = await inPage(page, "the calibration interpolated",
+    () => window.ostrelLive.status.interpolatedFrom > 0 && window.ostrelLive.status);
+  check(zoomedStatus.calibrated && zoomedStatus.interpolatedFrom === 51,
+        "the zoomed sweep stays calibrated, interpolated from the calibration's 51 points");
+  // The full span lies beyond the calibration's: first without it.
+  await page.click("#tab-calibration");
+  await page.click("#cal-remove");
+  await inPage(page, "uncalibrated", () => !window.ostrelLive.status.calibrated);
   await page.click("#tab-sweep");
   await page.click("#full-span");
   await inPage(page, "the full span", () => window.ostrelLive.status.settings.start === 5e6 && window.ostrelLive.status.settings.stop === 15e6);

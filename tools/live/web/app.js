@@ -836,8 +836,11 @@ function showSettings(settings) {
   // Fields the user is typing into keep what they hold.
   for (const [id, value] of [["start", settings.startText], ["stop", settings.stopText],
                              ["points", settings.points], ["spacing", settings.spacing],
-                             ["averages", settings.averages], ["aperture", settings.aperture]]) {
+                             ["averages", settings.averages], ["aperture", settings.aperture],
+                             ["electrical_delay_ns", settings.electricalDelayNs], ["port_extension_ns", settings.portExtensionNs],
+                             ["port_extension_loss_db", settings.portExtensionLossDb], ["z0", settings.z0]]) {
     if (value === undefined) continue;
+    $(id).dataset.known = "1";
     if (document.activeElement !== $(id)) $(id).value = String(value).replace(/ /g, "");
   }
 }
@@ -910,7 +913,8 @@ function showCalibration(status) {
       });
       row.insertCell().append(button);
     }
-    let state = standard.measured ? "measured " + standard.measured : "not measured";
+    let state = standard.measured ? "measured " + standard.measured
+      : standard.name === "isolation" ? "not measured (optional: both ports terminated)" : "not measured";
     if (status.measuring === standard.name) state = "measuring…";
     if (standard.warning) state += "; " + standard.warning;
     const cell = row.cells[1];
@@ -923,12 +927,25 @@ function showCalibration(status) {
     text = "The calibration: " + plural(bench.points, "point", "points") + " from " + hzText(bench.start) + " to " +
       hzText(bench.stop) + (bench.changed ? "; measured since it was applied: Apply to use it" : "") + ".";
   }
+  if (status.interpolatedFrom > 0) text += (text ? " " : "") + "This sweep's plan lies inside it: interpolated from " +
+    plural(status.interpolatedFrom, "point", "points") + ".";
   if ($("cal-bench").textContent !== text) $("cal-bench").textContent = text;
+  $("cal-kit").hidden = !status.reflection;
+  const kit = status.kit ? "kit: " + status.kit : "ideal standards (no kit)";
+  if ($("cal-kit-state").textContent !== kit) $("cal-kit-state").textContent = kit;
   $("cal-save").hidden = !status.canSave;
   $("cal-remove").disabled = !status.calibrated;
 }
 
 $("cal-apply").addEventListener("click", () => post("/api/calibration/apply"));
+$("cal-kit-upload").addEventListener("change", async (event) => {
+  const file = event.target.files[0];
+  event.target.value = "";
+  if (!file) return;
+  if (file.size > 16 * 1024) { say("The file is larger than 16 KiB, the most a kit file may be."); return; }
+  if (await post("/api/kit", await file.text(), "text/plain")) say("The kit is " + file.name + ".");
+});
+$("cal-kit-clear").addEventListener("click", () => post("/api/kit", "", "text/plain"));
 $("cal-remove").addEventListener("click", () => post("/api/calibration/remove"));
 $("cal-clear").addEventListener("click", () => post("/api/calibration/clear"));
 $("cal-save").addEventListener("click", async () => {
@@ -1059,7 +1076,11 @@ for (const tab of document.querySelectorAll("#tabs button")) {
 $("settings").addEventListener("submit", (event) => {
   event.preventDefault();
   const fields = new URLSearchParams();
-  for (const id of ["start", "stop", "points", "spacing", "averages", "aperture"]) fields.set(id, $(id).value.trim());
+  for (const id of ["start", "stop", "points", "spacing", "averages", "aperture", "electrical_delay_ns",
+                    "port_extension_ns", "port_extension_loss_db", "z0"]) {
+    // A field this ostrel-live does not show (it has no value for it) is not sent.
+    if ($(id).value.trim() !== "" || $(id).dataset.known === "1") fields.set(id, $(id).value.trim());
+  }
   settingsShown = "";
   post("/api/settings", fields.toString());
 });
