@@ -493,33 +493,57 @@ try {
   await page.close();
   await stopLive(live);
 
-  // ---- a reflection calibration, one standard at a time -----------------------------------
+  // ---- calibrations one standard at a time -------------------------------------------
   // The simulated instrument's device is fixed for a run, so each standard
   // is measured in a run of its own, as if it were put on the port, into the
-  // one file that Save writes.
+  // one file that Save writes; the last run applies it. What the page then
+  // says of the calibration.
+  async function calibrateByRuns(args, file, environment, standards) {
+    let state = "";
+    for (const standard of standards) {
+      const run = startLive([...args, "--calibration", file], { ...environment, OSTREL_SIM_DUT: standard });
+      const p = await openPage(browser, await addressOf(run));
+      await p.click("#tab-calibration");
+      // The standards' rows come with the first status, on the stream.
+      await p.waitForSelector("#cal-measure-" + standard + ":not([disabled])", { visible: true, timeout: WAIT });
+      await p.click("#cal-measure-" + standard);
+      await inPage(p, "the " + standard + " measured", (name) =>
+        window.ostrelLive.status.bench.standards.some((t) => t.name === name && t.measured !== ""), standard);
+      await p.click("#cal-save");
+      await inPage(p, "the saved note", () => /saved/.test(document.getElementById("message").textContent));
+      if (standard === standards[standards.length - 1]) {
+        await p.click("#cal-apply");
+        await inPage(p, "the calibrated state", () => window.ostrelLive.status.calibrated);
+        state = await p.evaluate(() => document.getElementById("cal-state").textContent);
+      }
+      await p.close();
+      await stopLive(run);
+    }
+    return state;
+  }
+
+  // A thru and an isolation (both ports terminated) through cables that
+  // lose 2 dB and a leakage past the device of -40 dB; then the filter
+  // through them, corrected as the sweep tool corrects it.
+  const cables = { OSTREL_SIM_FIXTURE_LOSS_DB: "2", OSTREL_SIM_ISOLATION_DB: "-40" };
+  const cablesCal = path.join(work, "cables.cal");
+  const cablesState = await calibrateByRuns(plan, cablesCal, cables, ["thru", "isolation"]);
+  check(/thru/.test(cablesState) && /isolation/.test(cablesState), "the thru and the isolation measured from the page apply: " + cablesState);
+  const filterLive = startLive([...plan, "--calibration", cablesCal], { ...cables, OSTREL_SIM_DUT: "bandpass" });
+  const filterPage = await openPage(browser, await addressOf(filterLive));
+  const corrected = await completeSweep(filterPage, "a sweep through the calibrated cables", 0, 51);
+  const sameFilter = pageAsTool(corrected, sweepTool([...plan, "--calibration", cablesCal], { ...cables, OSTREL_SIM_DUT: "bandpass" }));
+  check(sameFilter.page === sameFilter.tool && (await status(filterPage)).isolation,
+        "the filter through that calibration reads as the sweep tool's --calibration CSV, the isolation taken out");
+  await filterPage.close();
+  await stopLive(filterLive);
+
+  // An open, a short and a load behind the bridge.
   const reflection = ["--reflection", "--start", "5M", "--stop", "15M", "--points", "51"];
   const bridgeCal = path.join(work, "bridge.cal");
-  for (const standard of ["open", "short", "load"]) {
-    const run = startLive([...reflection, "--calibration", bridgeCal], { OSTREL_SIM_PATH: "reflection", OSTREL_SIM_DUT: standard });
-    const p = await openPage(browser, await addressOf(run));
-    await p.click("#tab-calibration");
-    // The standards' rows come with the first status, on the stream.
-    await p.waitForSelector("#cal-measure-" + standard + ":not([disabled])", { visible: true, timeout: WAIT });
-    await p.click("#cal-measure-" + standard);
-    await inPage(p, "the " + standard + " measured", (name) =>
-      window.ostrelLive.status.bench.standards.some((t) => t.name === name && t.measured !== ""), standard);
-    await p.click("#cal-save");
-    await inPage(p, "the saved note", () => /saved/.test(document.getElementById("message").textContent));
-    if (standard === "load") {
-      await p.click("#cal-apply");
-      await inPage(p, "the calibrated state", () => window.ostrelLive.status.calibrated);
-      const state = await p.evaluate(() => document.getElementById("cal-state").textContent);
-      check(/open/.test(state) && /short/.test(state) && /load/.test(state),
-            "the open, short and load measured from the page apply: " + state);
-    }
-    await p.close();
-    await stopLive(run);
-  }
+  const bridgeState = await calibrateByRuns(reflection, bridgeCal, { OSTREL_SIM_PATH: "reflection" }, ["open", "short", "load"]);
+  check(/open/.test(bridgeState) && /short/.test(bridgeState) && /load/.test(bridgeState),
+        "the open, short and load measured from the page apply: " + bridgeState);
 
   // The series resonator through that calibration: the sweep tool's rows,
   // the Smith chart and the .s1p file.
