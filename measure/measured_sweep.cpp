@@ -223,7 +223,7 @@ bool MeasuredSweep::touchstone_text(const std::string& fileName, TouchstoneForma
 
 Markers MeasuredSweep::markers() const {
     if (settings_.reflection) return Markers{};
-    return find_markers(trace_.frequencyHz, trace_.s21Db);
+    return find_markers(trace_.frequencyHz, trace_.s21Db, trace_.magnitudeRange);
 }
 
 ReflectionMarkers MeasuredSweep::reflection_markers() const {
