@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "measure/calibration/reflection_calibration.h"
+#include "measure/checks/standard_checks.h"
 #include "measure/formats/csv_format.h"
 #include "measure/formats/file_head.h"
 #include "measure/loop/failure_text.h"
@@ -100,6 +101,7 @@ bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::strin
         terms_ = std::move(terms);
         reflectionState_ = reflection_calibration_state(&calibration);
         hasTerms_ = true;
+        calibrationWarnings_ = standard_warnings_for_path(calibration, true);
         return true;
     }
     const CalibrationStandard* thru = find_standard(calibration, "thru");
@@ -109,6 +111,7 @@ bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::strin
     }
     thru_ = *thru;
     hasThru_ = true;
+    calibrationWarnings_ = standard_warnings_for_path(calibration, false);
     return true;
 }
 
@@ -199,7 +202,9 @@ std::string MeasuredSweep::csv_text() const {
 }
 
 std::vector<std::string> MeasuredSweep::description(const std::string& date) const {
-    return describe_sweep(calibration_settings_of(settings_), calibration_state(), date);
+    std::vector<std::string> lines = describe_sweep(calibration_settings_of(settings_), calibration_state(), date);
+    for (const std::string& warning : calibrationWarnings_) lines.push_back("calibration warning: " + warning);
+    return lines;
 }
 
 std::string MeasuredSweep::title(const std::string& date) const {

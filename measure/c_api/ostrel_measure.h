@@ -44,7 +44,7 @@ extern "C" {
 #endif
 
 /* Raised whenever a record below or a function's meaning changes. */
-#define OSTREL_MEASURE_API_VERSION 2
+#define OSTREL_MEASURE_API_VERSION 3
 
 #define OSTREL_MEASURE_SPACING_LIN 0
 #define OSTREL_MEASURE_SPACING_LOG 1
@@ -276,6 +276,21 @@ OSTREL_MEASURE_API char* ostrel_measure_calibration_text(const OstrelMeasureSwee
                                                          const char* name,
                                                          const char* existing, const char* date,
                                                          char* why, size_t whySize);
+
+/* Warnings about standards that cannot be right (a thru far below 0 dB, an
+ * open or short that hardly reflects, a load not well below them, an open
+ * and a short that are not opposite), one a line, each naming the
+ * frequencies; an empty text when there are none. Version 3.
+ *   calibration_warnings  of the calibration applied to `sweep`, for its
+ *                         path
+ *   standard_warnings     of the calibration file `calibrationText`, for a
+ *                         sweep of that path (`reflection` 1: the open,
+ *                         short and load; 0: the thru); null with why when
+ *                         the text is not a calibration.
+ * Null when memory ran out. */
+OSTREL_MEASURE_API char* ostrel_measure_calibration_warnings(const OstrelMeasureSweep* sweep);
+OSTREL_MEASURE_API char* ostrel_measure_standard_warnings(const char* calibrationText, int32_t reflection,
+                                                          char* why, size_t whySize);
 
 /* Writes `text` to the file `path` as the sweep tool writes its files:
  * beside it, then renamed into place, so that the file is the old one or

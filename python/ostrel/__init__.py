@@ -11,8 +11,8 @@ the high-level interface over it.
 """
 
 from . import lowlevel
-from .errors import (BadHandleError, BadMappingError, BadSelectorError, DeviceError,
-                     NotOpenedError, NotReadyError, OstrelError, SweepInterrupted)
+from .errors import (BadHandleError, BadMappingError, BadSelectorError, CalibrationWarning,
+                     DeviceError, NotOpenedError, NotReadyError, OstrelError, SweepInterrupted)
 from ._measure import LayerError
 from .instrument import AdcReading, DetectorModel, Instrument, Reading
 from .lowlevel import Result
@@ -23,6 +23,7 @@ __version__ = "3.0.1"
 
 __all__ = [
     "AdcReading", "BadHandleError", "BadMappingError", "BadSelectorError", "COLUMN_NAMES",
+    "CalibrationWarning",
     "DetectorModel", "DeviceError", "Instrument", "LayerError", "Marker", "Markers",
     "NotOpenedError", "NotReadyError", "OstrelError", "REFLECTION_COLUMN_NAMES", "Reading",
     "ReflectionMarkers", "Result", "SweepInterrupted", "SweepResult", "library_version",

@@ -12,13 +12,14 @@ import ctypes
 import os
 import signal
 import threading
+import warnings
 from dataclasses import dataclass
-from typing import Callable, Dict, Iterator, Optional, Sequence, Union
+from typing import Callable, Dict, Iterator, List, Optional, Sequence, Union
 
 import numpy as np
 
 from . import _measure
-from .errors import SweepInterrupted, error_for
+from .errors import CalibrationWarning, SweepInterrupted, error_for
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -116,6 +117,9 @@ class SweepResult:
             array.flags.writeable = False
         self.planned_points = sweep.point_count
         self.calibrated = sweep.calibrated
+        #: What the applied calibration's standards show that such standards
+        #: cannot, one warning a string (empty when nothing, or uncalibrated).
+        self.calibration_warnings: List[str] = sweep.calibration_warnings()
         self.selector = sweep.settings.selector
 
     # The columns, as attributes for the type checker's sake (a reflection
@@ -236,21 +240,30 @@ class SweepResult:
         _measure.write_file(target, text)
 
     def save_calibration(self, path: PathLike, standard: str = "thru",
-                         date: Optional[str] = None) -> None:
+                         date: Optional[str] = None) -> List[str]:
         """Stores this (uncalibrated, whole) sweep as the calibration
         standard `standard` ("thru"; "open", "short" or "load" for a
         reflection sweep) in the sweep tool's calibration file at `path`,
         created or updated atomically. A file made with other settings is
         refused (LayerError naming the first difference) and left as it is,
         as are a standard this path does not measure and a sweep that is not
-        complete."""
+        complete.
+
+        Returns the warnings about the file's standards for this path (also
+        kept in the file's comments), each issued as a CalibrationWarning
+        too; an empty list when the standards look as they must."""
         existing = None
         try:
             with open(path, encoding="utf-8") as stream:
                 existing = stream.read()
         except FileNotFoundError:
             pass
-        _measure.write_file(os.fspath(path), self._sweep.calibration_text(standard, existing, date))
+        text = self._sweep.calibration_text(standard, existing, date)
+        _measure.write_file(os.fspath(path), text)
+        found = _measure.standard_warnings(text, self.reflection)
+        for warning in found:
+            warnings.warn(f"{os.fspath(path)}: {warning}", CalibrationWarning, stacklevel=2)
+        return found
 
 
 def _touchstone_format(name: str) -> int:

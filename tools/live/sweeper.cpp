@@ -7,6 +7,13 @@
 namespace live {
 namespace {
 
+// The calibration's warnings as a JSON array of strings.
+std::string warnings_json(const std::vector<std::string>& warnings) {
+    std::vector<std::string> quoted;
+    for (const std::string& warning : warnings) quoted.push_back(json_string(warning));
+    return json_array(quoted);
+}
+
 using Clock = std::chrono::steady_clock;
 
 // [["peak","10.000000 MHz, -1.000 dB"],...] from the markers' lines.
@@ -77,6 +84,7 @@ Sweeper::Sweeper(VNADeviceHelper* instrument, const common::Options& initial,
     const measure::MeasuredSweep first = new_sweep(initial);
     calibrationState_ = first.calibration_state();
     calibrated_ = first.calibrated();
+    calibrationWarnings_ = first.calibration_warnings();
 }
 
 const measure::MeasuredSweep& Sweeper::prepared(const common::Options& options, std::uint64_t generation) {
@@ -283,6 +291,7 @@ std::string Sweeper::status_json_locked() const {
            ",\"reflection\":" + std::string(reflection_ ? "true" : "false") +
            ",\"calibrated\":" + std::string(calibrated_ ? "true" : "false") +
            ",\"calibration\":" + json_string(calibrationState_) +
+           ",\"calibrationWarnings\":" + warnings_json(calibrationWarnings_) +
            ",\"error\":" + json_string(error_) +
            ",\"errors\":" + std::to_string(errors_) + "}";
 }

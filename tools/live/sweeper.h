@@ -118,6 +118,8 @@ private:
     // every sweep, which all have the first sweep's path.
     std::string calibrationState_;
     bool calibrated_ = false;
+    // What the calibration's standards show that such standards cannot.
+    std::vector<std::string> calibrationWarnings_;
     // Counts changes of settings, hold and stop; read at every point.
     std::atomic<std::uint64_t> generation_{0};
     bool held_ = false;
