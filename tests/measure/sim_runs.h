@@ -38,13 +38,14 @@ inline measure::SweepSettings linear_settings(std::uint32_t startHz, std::uint32
 
 // Runs `sweep` on a simulated instrument of these variables (the others at
 // their defaults) in instant time; false when it could not be opened or
-// the sweep did not complete.
+// the sweep did not complete. The variables are unset again afterwards.
 inline bool run_on(const Variables& variables, measure::MeasuredSweep* sweep) {
     for (const char* name : kSimVariables) unsetenv(name);
     setenv("OSTREL_SIM_TIME", "instant", 1);
     for (const auto& [name, value] : variables) setenv(name.c_str(), value.c_str(), 1);
     std::int32_t error = 0;
     VNADeviceHelper* instrument = OstrelOpen(0, 0, 0, &error);
+    for (const auto& variable : variables) unsetenv(variable.first.c_str());
     if (instrument == nullptr) return false;
     const bool complete = sweep->run(instrument, measure::PointSink(), nullptr);
     OstrelClose(instrument);
