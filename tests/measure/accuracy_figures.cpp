@@ -11,15 +11,21 @@
 // - The default band-pass (two sections of Q 5 at 10 MHz), 1,001 points
 //   from 5 to 15 MHz: the bandwidth and the loaded Q from the markers
 //   against the model's own.
+// - A series RLC (30 ohm, 1 uH, 100 pF) through the simulator's bridge and
+//   cable, corrected by its open, short and load, 119 points from 1 to
+//   60 MHz: the worst |S11| and phase errors against the RLC's own S11 and
+//   the resistance at the least |S11|.
 // Noise is the simulator's default (200 uV rms at speed code 0), each seed
 // drawing independent noise for every sweep.
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "measure/readouts/reflection_readouts.h"
 #include "sim_runs.h"
 
 namespace {
@@ -83,6 +89,43 @@ double model_edge(double inside, double outside) {
     return 0.5 * (inside + outside);
 }
 
+constexpr double kPi = 3.14159265358979323846;
+
+// The worst |S11| (dB) and phase (degrees) errors of the corrected series
+// RLC at one seed, and its resistance error at the least |S11|.
+bool rlc_errors(int seed, double* worstDb, double* worstDegrees, double* ohms) {
+    const measure::SweepSettings settings = sim_runs::linear_settings(1000000, 60000000, 119, true);
+    const sim_runs::Variables seeded = {{"OSTREL_SIM_PATH", "reflection"}, {"OSTREL_SIM_SEED", std::to_string(seed)}};
+    measure::Calibration calibration;
+    std::string why;
+    if (!sim_runs::measure_calibration(settings,
+                                       {{"open", sim_runs::with(seeded, {{"OSTREL_SIM_DUT", "open"}})},
+                                        {"short", sim_runs::with(seeded, {{"OSTREL_SIM_DUT", "short"}})},
+                                        {"load", sim_runs::with(seeded, {{"OSTREL_SIM_DUT", "load"}})}},
+                                       &calibration, &why)) {
+        std::fprintf(stderr, "seed %d: %s\n", seed, why.c_str());
+        return false;
+    }
+    measure::MeasuredSweep rlc(settings);
+    const sim_runs::Variables device = {{"OSTREL_SIM_DUT", "series-rlc"}, {"OSTREL_SIM_DUT_R", "30"},
+                                        {"OSTREL_SIM_DUT_L", "1u"}, {"OSTREL_SIM_DUT_C", "100p"}};
+    if (!rlc.apply_calibration(calibration, &why) || !sim_runs::run_on(sim_runs::with(seeded, device), &rlc)) {
+        std::fprintf(stderr, "seed %d: the RLC was not measured: %s\n", seed, why.c_str());
+        return false;
+    }
+    *worstDb = *worstDegrees = 0.0;
+    for (std::size_t i = 0; i < rlc.s11().size(); ++i) {
+        const double w = 2 * kPi * rlc.trace().frequencyHz[i];
+        const std::complex<double> z(30.0, w * 1e-6 - 1.0 / (w * 100e-12)), truth = (z - 50.0) / (z + 50.0);
+        *worstDb = std::max(*worstDb, std::fabs(20 * std::log10(std::abs(rlc.s11()[i]) / std::abs(truth))));
+        *worstDegrees = std::max(*worstDegrees, std::fabs(std::arg(rlc.s11()[i] / truth)) * 180.0 / kPi);
+    }
+    const measure::ReflectionMarkers markers = rlc.reflection_markers();
+    if (!markers.minimumFound) return false;
+    *ohms = std::fabs(measure::reflection_readout(rlc.s11()[markers.minimumIndex]).resistanceOhm - 30.0);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,5 +164,18 @@ int main(int argc, char** argv) {
                 "%.2f %% (rms %.2f %%)\n",
                 seeds, 100.0 * bandwidthError.worst(), 100.0 * bandwidthError.rms(), 100.0 * qError.worst(),
                 100.0 * qError.rms());
+
+    Spread db, degrees, ohms;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        double worstDb = 0.0, worstDegrees = 0.0, ohmError = 0.0;
+        if (!rlc_errors(seed, &worstDb, &worstDegrees, &ohmError)) return 1;
+        db.add(worstDb);
+        degrees.add(worstDegrees);
+        ohms.add(ohmError);
+    }
+    std::printf("series RLC through the open, short and load, 119 points 1-60 MHz, %d seeds: worst |S11| error "
+                "%.3f dB (median %.3f dB), worst phase error %.2f degrees (median %.2f), R at the least |S11| "
+                "within %.2f ohm\n",
+                seeds, db.worst(), db.median(), degrees.worst(), degrees.median(), ohms.worst());
     return 0;
 }
