@@ -96,7 +96,7 @@ std::vector<std::string> reflection_standard_warnings(const Calibration& calibra
              failing_points(calibration,
                             [&](std::size_t i) { return has_value(standard, i) && standard->db[i] < kOpenShortLowestDb; }),
              "the " + standard->name + " reflects less than " + decibels(kOpenShortLowestDb) +
-                 " (is it connected, and is it an " + standard->name + "?)",
+                 " (is it connected, and is it " + (standard == open ? "an open" : "a short") + "?)",
              &warnings);
     }
     if (load != nullptr && (open != nullptr || shorted != nullptr)) {

@@ -27,25 +27,24 @@ bool solve3(const double a[3][3], const double b[3], double x[3]) {
 
 }  // namespace
 
-ReferenceLevel reference_level(const std::vector<std::uint32_t>& frequencyHz, const std::vector<double>& db,
-                               std::size_t highest) {
-    ReferenceLevel level;
-    level.db = db[highest];
-    level.frequencyHz = frequencyHz[highest];
-    const std::size_t n = db.size() < frequencyHz.size() ? db.size() : frequencyHz.size();
-    const double floor = db[highest] - kReferenceWindowDb;
+namespace {
+
+// One fit over the run of points around `highest` that lie no lower than
+// `floor`; false when it does not give a maximum inside the run.
+bool fit_once(const std::vector<std::uint32_t>& frequencyHz, const std::vector<double>& db, std::size_t n,
+              std::size_t highest, double floor, ReferenceLevel* level) {
     auto inside = [&](std::size_t i) { return !std::isnan(db[i]) && db[i] >= floor; };
     std::size_t first = highest, last = highest;
     while (first > 0 && inside(first - 1)) --first;
     while (last + 1 < n && inside(last + 1)) ++last;
     const std::size_t count = last - first + 1;
-    if (count < kReferenceFitPoints) return level;
+    if (count < kReferenceFitPoints) return false;
 
-    // x in units of the window's half width about its middle, for a well
+    // x in units of the run's half width about its middle, for a well
     // conditioned fit.
     const double low = frequencyHz[first], high = frequencyHz[last];
     const double middle = 0.5 * (low + high), half = 0.5 * std::fabs(high - low);
-    if (!(half > 0.0)) return level;
+    if (!(half > 0.0)) return false;
     double s[5] = {0, 0, 0, 0, 0}, t[3] = {0, 0, 0};
     for (std::size_t i = first; i <= last; ++i) {
         const double x = (frequencyHz[i] - middle) / half;
@@ -57,16 +56,35 @@ ReferenceLevel reference_level(const std::vector<std::uint32_t>& frequencyHz, co
     }
     const double a[3][3] = {{s[0], s[1], s[2]}, {s[1], s[2], s[3]}, {s[2], s[3], s[4]}};
     double c[3];
-    if (!solve3(a, t, c)) return level;
+    if (!solve3(a, t, c)) return false;
     // db = c0 + c1 x + c2 x^2: a maximum needs c2 < 0 and its vertex within
-    // the window.
-    if (!(c[2] < 0.0)) return level;
+    // the run.
+    if (!(c[2] < 0.0)) return false;
     const double vertex = -c[1] / (2.0 * c[2]);
-    if (!(std::fabs(vertex) <= 1.0)) return level;
-    level.db = c[0] + c[1] * vertex + c[2] * vertex * vertex;
-    level.frequencyHz = middle + vertex * half;
-    level.fitted = true;
-    level.pointsUsed = count;
+    if (!(std::fabs(vertex) <= 1.0)) return false;
+    level->db = c[0] + c[1] * vertex + c[2] * vertex * vertex;
+    level->frequencyHz = middle + vertex * half;
+    level->fitted = true;
+    level->pointsUsed = count;
+    return true;
+}
+
+}  // namespace
+
+ReferenceLevel reference_level(const std::vector<std::uint32_t>& frequencyHz, const std::vector<double>& db,
+                               std::size_t highest) {
+    ReferenceLevel level;
+    level.db = db[highest];
+    level.frequencyHz = frequencyHz[highest];
+    const std::size_t n = db.size() < frequencyHz.size() ? db.size() : frequencyHz.size();
+    // The first run is taken below the highest point, which noise lifts; the
+    // next ones below the fitted level, so that a point lifted far above the
+    // rest narrows the run no more than once.
+    for (int pass = 0; pass < kReferencePasses; ++pass) {
+        ReferenceLevel next = level;
+        if (!fit_once(frequencyHz, db, n, highest, level.db - kReferenceWindowDb, &next)) break;
+        level = next;
+    }
     return level;
 }
 

@@ -1,7 +1,9 @@
 // The level the -3 dB points are taken from, made robust to noise: a
 // parabola fitted in dB (least squares) to the run of points around the
-// highest one that lie within kReferenceWindowDb of it. Its vertex is the
-// reference level and the peak frequency. The single highest point of a
+// highest one that lie within kReferenceWindowDb of it, then fitted again
+// to the run within kReferenceWindowDb of the first fit's level (twice), so
+// that a single point lifted by noise does not narrow the run. Its vertex is
+// the reference level and the peak frequency. The single highest point of a
 // noisy response is high by about two to three times the noise, which moves
 // both -3 dB points inwards and reads the bandwidth low; the fit averages the
 // noise of all the points in the window.
@@ -22,6 +24,7 @@ namespace measure {
 
 constexpr double kReferenceWindowDb = 1.0;
 constexpr std::size_t kReferenceFitPoints = 5;
+constexpr int kReferencePasses = 3;
 
 struct ReferenceLevel {
     double db = 0.0;
