@@ -234,7 +234,7 @@ Markers MeasuredSweep::markers() const {
 ReflectionMarkers MeasuredSweep::reflection_markers() const {
     if (!settings_.reflection) return ReflectionMarkers{};
     const std::vector<double> hertz(trace_.frequencyHz.begin(), trace_.frequencyHz.end());
-    return find_reflection_markers(hertz, s11_);
+    return find_reflection_markers(hertz, s11_, trace_.magnitudeRange);
 }
 
 bool MeasuredSweep::markers_text(std::string* text, std::string* why) const {

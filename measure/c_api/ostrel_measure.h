@@ -143,7 +143,7 @@ typedef struct OstrelMeasureMarkers {
     OstrelMeasureMarker upper3Db;
     int32_t bandFound;
     double bandwidthHz;
-    double centreHz;
+    double centreHz;  /* the midpoint of the -3 dB points (from version 3) */
     double loadedQ;
     OstrelMeasureMarker minimum;
 } OstrelMeasureMarkers;
