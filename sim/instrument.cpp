@@ -1,6 +1,7 @@
 #include "instrument.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "conversion_time.h"
@@ -112,7 +113,9 @@ FrameKind receive_frame(Instrument& instrument, const unsigned char* bytes, int 
 void instrument_init(Instrument& instrument, const Settings& settings) {
     instrument = Instrument();
     instrument.settings = settings;
-    instrument.noise = sweep_noise(settings, 0);
+    // Readings before the first reset sequence draw from a stream no sweep
+    // uses.
+    instrument.noise = sweep_noise(settings, UINT64_MAX);
     Random alignment = random_from_seed(settings.seed, kAlignmentStream);
     instrument.unsyncedPhaseDeg = 360.0 * random_uniform(alignment) - 180.0;
 }
