@@ -292,11 +292,88 @@ OSTREL_MEASURE_API char* ostrel_measure_calibration_warnings(const OstrelMeasure
 OSTREL_MEASURE_API char* ostrel_measure_standard_warnings(const char* calibrationText, int32_t reflection,
                                                           char* why, size_t whySize);
 
+/* The markers with what a request adds to them (from version 3): markers
+ * placed at `atHz` (`atCount` of them, at most 8; null when 0), each read
+ * between the points around it; every one read relative to marker
+ * `deltaTo` (1 to atCount; 0: none); and for a transmission sweep the
+ * filter's shape at `levelsDb` (`levelCount` levels below the peak, at most
+ * 8, each below 0 dB and not below -200 dB; null when 0). The searches of
+ * the path (the notch; the series and parallel resonances) always come.
+ * `format` 0: the markers' text, the fixed searches' lines and then the
+ * request's; 1: the request's readouts as one JSON object (a number that
+ * is not finite is null). Refused for a sweep that is not complete or a
+ * request that cannot be read (why names it). */
+#define OSTREL_MEASURE_MARKERS_TEXT 0
+#define OSTREL_MEASURE_MARKERS_JSON 1
+OSTREL_MEASURE_API char* ostrel_measure_marker_readouts(const OstrelMeasureSweep* sweep,
+                                                        const double* atHz, size_t atCount,
+                                                        int32_t deltaTo, const double* levelsDb,
+                                                        size_t levelCount, int32_t format,
+                                                        char* why, size_t whySize);
+
 /* Writes `text` to the file `path` as the sweep tool writes its files:
  * beside it, then renamed into place, so that the file is the old one or
  * the whole new one. -1, with why, when it cannot be written. */
 OSTREL_MEASURE_API int32_t ostrel_measure_write_file(const char* path, const char* text, char* why,
                                                      size_t whySize);
+
+/* Files read back, references and smoothing (version 3).
+ *
+ * A network read from a file: `count` frequencies (rising, hertz) and at
+ * each `ports * ports` complex values as (real, imaginary) pairs, S at 50
+ * ohms in the order 11 [, 21, 12, 22]. A reference read with
+ * ostrel_measure_read_reference has one value a frequency (ports 1), S11
+ * when `reflection` is 1, else S21; NaN where the file had no value. Free
+ * its arrays with ostrel_measure_free_network. */
+typedef struct OstrelMeasureNetwork {
+    int32_t ports;
+    int32_t reflection;
+    uint32_t count;
+    double fileReferenceOhms; /* the file's R; the values are at 50 ohms */
+    double* frequencyHz;
+    double* values;
+} OstrelMeasureNetwork;
+
+#define OSTREL_MEASURE_MATH_NONE 0
+#define OSTREL_MEASURE_MATH_DIVIDE 1   /* data/reference */
+#define OSTREL_MEASURE_MATH_SUBTRACT 2 /* data-reference */
+
+/* Reads a Touchstone file's text (`size` bytes) of `ports` ports (1 or 2):
+ * versions 1.x and 2.0, S, Y or Z in DB, MA or RI. -1, with why naming the
+ * line, for text that is not one. */
+OSTREL_MEASURE_API int32_t ostrel_measure_read_touchstone(const char* text, size_t size, int32_t ports,
+                                                          OstrelMeasureNetwork* network, char* why,
+                                                          size_t whySize);
+/* Reads a reference for a sweep on the path `reflection` says from the
+ * text of the file `fileName` (.s1p, .s2p, or a CSV the layer wrote). */
+OSTREL_MEASURE_API int32_t ostrel_measure_read_reference(const char* fileName, const char* text, size_t size,
+                                                         int32_t reflection, OstrelMeasureNetwork* network,
+                                                         char* why, size_t whySize);
+OSTREL_MEASURE_API void ostrel_measure_free_network(OstrelMeasureNetwork* network);
+/* A reference (`count` rising frequencies, the values' real and imaginary
+ * parts; `name` for files, may be null) interpolated onto the sweep's plan;
+ * the CSV then ends with its columns. Refused for the other parameter or a
+ * reference that does not cover the plan (the first frequency outside
+ * named). */
+OSTREL_MEASURE_API int32_t ostrel_measure_set_reference(OstrelMeasureSweep* sweep, const char* name,
+                                                        int32_t reflection, uint32_t count,
+                                                        const double* frequencyHz, const double* real,
+                                                        const double* imag, char* why, size_t whySize);
+/* The maths shown beside the sweep: OSTREL_MEASURE_MATH_*; any but NONE
+ * needs a reference. */
+OSTREL_MEASURE_API int32_t ostrel_measure_set_math(OstrelMeasureSweep* sweep, int32_t math, char* why,
+                                                   size_t whySize);
+/* Smooths the sweeps run from now on over `percent` % of the span, in
+ * complex form after calibration (0: not). Refused for an aperture outside
+ * (0, 100] or a plan whose frequencies do not rise. */
+OSTREL_MEASURE_API int32_t ostrel_measure_set_smoothing(OstrelMeasureSweep* sweep, double percent, char* why,
+                                                        size_t whySize);
+/* At each measured point (arrays of ostrel_measure_measured_count, null
+ * skips): the reference and the maths as complex values, NaN where there
+ * is none. */
+OSTREL_MEASURE_API void ostrel_measure_trace_columns(const OstrelMeasureSweep* sweep, double* referenceReal,
+                                                     double* referenceImag, double* mathReal,
+                                                     double* mathImag);
 
 OSTREL_MEASURE_API void ostrel_measure_free(void* memory);
 

@@ -8,9 +8,12 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "files.h"
 #include "measure/defaults.h"
+#include "measure/formats/reference_file.h"
+#include "measure/traces/smoothing.h"
 #include "measure/formats/file_numbers.h"
 #include "measure/numbers/number_text.h"
 #include "measure/plans/frequency_text.h"
@@ -57,6 +60,15 @@ constexpr const char* kFooter =
     "--retries more times. A --timeout shorter than the settle delay plus the\n"
     "conversion time of the speed code (the simulated instrument's table) is warned\n"
     "about, and the sweep goes on.\n"
+    "Reference: --reference FILE (a .s1p, .s2p or a CSV this tool wrote) is interpolated\n"
+    "onto the plan (refused where it does not cover it) and drawn beside the sweep;\n"
+    "the CSV then ends with reference_db and reference_deg, and with --math\n"
+    "data/reference (or data-reference) with data_over_reference_db and _deg (or\n"
+    "data_minus_reference_db and _deg), drawn in the plot too. --smooth P averages\n"
+    "the calibrated trace over P % of the span in complex form once the sweep is whole\n"
+    "(its rows are written then), and the CSV ends with smoothing_percent.\n"
+    "--merge S11.s1p S21.s2p --touchstone OUT.s2p writes one two-port file from a\n"
+    "reflection and a transmission sweep on the same plan, without an instrument.\n"
     "Exit codes: 0 done, 2 bad input, 3 no instrument, 4 the sweep stopped\n"
     "(a device error or a time-out after the retries; the rows before it are written),\n"
     "5 no plot (gnuplot missing or failing, or the plot's folder not writable),\n"
@@ -119,6 +131,43 @@ int bad(const std::string& message) {
     return kExitBadInput;
 }
 
+// The placed markers, the delta and the bandwidth levels, each checked;
+// -1 to go on, or the exit code.
+int marker_request(const CLI::App& app, const std::vector<std::string>& placed, int deltaTo,
+                   const std::vector<std::string>& levels, Options* options) {
+    measure::MarkerRequest& request = options->markerRequest;
+    if (placed.size() > measure::kMaxPlacedMarkers) {
+        return bad("--marker: " + std::to_string(placed.size()) + " markers were given; at most " +
+                   std::to_string(measure::kMaxPlacedMarkers) + " can be placed");
+    }
+    for (const std::string& text : placed) {
+        std::uint32_t hertz = 0;
+        if (!frequency_option("--marker", text, &hertz)) return kExitBadInput;
+        request.atHz.push_back(hertz);
+    }
+    for (const std::string& text : levels) {
+        double level = 0.0;
+        if (!real_option("--bandwidth-level", text, false, &level)) return kExitBadInput;
+        request.levelsDb.push_back(level);
+    }
+    request.deltaTo = deltaTo;
+    if (app.count("--delta-to") > 0 && deltaTo == 0) {
+        return bad("--delta-to: the markers are numbered from 1");
+    }
+    const std::string problem = measure::marker_request_problem(request);
+    if (!problem.empty()) {
+        const char* option = request.deltaTo != 0 && problem.find("delta") != std::string::npos ? "--delta-to"
+                             : problem.find("level") != std::string::npos                      ? "--bandwidth-level"
+                                                                                                : "--marker";
+        return bad(std::string(option) + ": " + problem);
+    }
+    if (!request.levelsDb.empty() && options->settings.reflection) {
+        return bad("--bandwidth-level reads a transmission filter's shape: leave out --reflection");
+    }
+    if (!measure::is_plain(request)) options->markers = true;
+    return -1;
+}
+
 // Reads a frequency list file into the plan.
 int list_plan(const std::string& path, std::uint32_t referenceClockHz, Options* options) {
     std::ifstream file(path, std::ios::binary);
@@ -152,7 +201,8 @@ std::string same_file(const Options& options) {
     const std::pair<const char*, const std::string*> files[] = {
         {"--output", &options.outputPath},         {"--plot", &options.plotPath},
         {"--touchstone", &options.touchstonePath}, {"--markers-file", &options.markersPath},
-        {"--calibration", &options.calibrationPath}, {"--frequencies", &options.frequenciesPath}};
+        {"--calibration", &options.calibrationPath}, {"--frequencies", &options.frequenciesPath},
+        {"--reference", &options.referencePath}};
     for (std::size_t i = 0; i < std::size(files); ++i) {
         if (files[i].second->empty()) continue;
         for (std::size_t j = i + 1; j < std::size(files); ++j) {
@@ -178,6 +228,30 @@ void print_version() {
 std::string shown(std::uint32_t value) { return std::to_string(value); }
 std::string shown(int value) { return std::to_string(value); }
 std::string shown(double value) { return measure::exact_number(value); }
+
+// --reference (read here, so that a bad file is known before measuring),
+// --math and --smooth. -1 to go on, else the exit code.
+int trace_options(const std::string& math, const std::string& smooth, Options* options) {
+    if (!math.empty()) {
+        if (options->referencePath.empty()) return bad("--math " + math + " needs --reference FILE");
+        measure::trace_math_from_name(math, &options->math);
+    }
+    if (!options->referencePath.empty()) {
+        std::string why;
+        if (!measure::read_reference_file(options->referencePath, options->settings.reflection, &options->reference,
+                                          &why)) {
+            return bad("--reference: " + why);
+        }
+    }
+    if (!smooth.empty()) {
+        std::string why;
+        if (!measure::parse_real(smooth, &options->smoothPercent, &why)) return bad("--smooth: '" + smooth + "' " + why);
+        why = measure::smoothing_problem(options->smoothPercent);
+        if (!why.empty()) return bad("--smooth: " + why);
+        if (!options->standard.empty()) return bad("--smooth: a standard is stored as measured, without smoothing");
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -211,7 +285,8 @@ int parse_command_line(int argc, char** argv, Options* options) {
                 magnitudeIntercept = shown(measure::kDefaultMagnitudeMicrovoltsAt0Db),
                 phaseIntercept = shown(measure::kDefaultPhaseMicrovoltsAt0Degrees),
                 attenuationStep = shown(measure::kDefaultAttenuationStepDb);
-    std::string adc = "both", spacing = "lin", touchstoneFormat = "db";
+    std::string adc = "both", spacing = "lin", touchstoneFormat = "db", math, smooth;
+    std::vector<std::string> merge;
     bool version = false;
     app.add_option("--start", start, "first frequency")->type_name("FREQ")->capture_default_str();
     CLI::Option* stopOption =
@@ -282,6 +357,26 @@ int parse_command_line(int argc, char** argv, Options* options) {
                  "print the peak, -3 dB points, bandwidth, centre, loaded Q and minimum to stderr");
     app.add_option("--markers-file", options->markersPath, "write the markers to FILE instead")
         ->type_name("FILE");
+    app.add_option("--reference", options->referencePath,
+                   "draw the trace in FILE (.s1p, .s2p, or a CSV of this tool) beside the sweep")
+        ->type_name("FILE");
+    app.add_option("--math", math, "with --reference: data/reference or data-reference into the CSV and plot")
+        ->check(CLI::IsMember({"data/reference", "data-reference"}));
+    app.add_option("--smooth", smooth, "average the trace over P % of the span (complex), after calibration")
+        ->type_name("P");
+    app.add_option("--merge", merge, "write one .s2p (--touchstone) from a reflection .s1p and a transmission .s2p")
+        ->expected(2)->type_name("S11.s1p S21.s2p");
+    std::vector<std::string> placed, levels;
+    int deltaTo = 0;
+    app.add_option("--marker", placed,
+                   "place a marker at FREQ (repeatable, up to 8), read between the points around it")
+        ->type_name("FREQ")->allow_extra_args(false);
+    app.add_option("--delta-to", deltaTo, "read every placed marker relative to marker N (from 1)")
+        ->type_name("N");
+    app.add_option("--bandwidth-level", levels,
+                   "transmission: the edges, bandwidth and centre at each level below the peak, "
+                   "with the insertion loss, ripple and shape factor")
+        ->type_name("DB,...")->delimiter(',')->allow_extra_args(false);
     app.add_flag("--version", version, "print the tool's and the library's versions");
     try {
         app.parse(argc, argv);
@@ -337,7 +432,8 @@ int parse_command_line(int argc, char** argv, Options* options) {
     for (const auto& [name, value] :
          {std::pair<const char*, const std::string*>{"--output", &options->outputPath},
           {"--frequencies", &options->frequenciesPath}, {"--calibration", &options->calibrationPath},
-          {"--touchstone", &options->touchstonePath}, {"--markers-file", &options->markersPath}}) {
+          {"--touchstone", &options->touchstonePath}, {"--markers-file", &options->markersPath},
+          {"--reference", &options->referencePath}}) {
         if (given_empty(app, name, *value)) return bad(std::string(name) + ": the file name is empty");
     }
 
@@ -376,6 +472,16 @@ int parse_command_line(int argc, char** argv, Options* options) {
             return bad("--touchstone: " + problem + (loop.selector != OSTREL_ADC_BOTH ? " (--adc both)" : ""));
         }
     }
+    if (merge.size() == 2) {
+        options->mergeReflectionPath = merge[0];
+        options->mergeTransmissionPath = merge[1];
+        if (options->touchstonePath.empty()) return bad("--merge writes --touchstone FILE.s2p: give it");
+        if (options->settings.reflection) return bad("--merge writes a two-port file: leave out --reflection");
+    }
+    const int traced = trace_options(math, smooth, options);
+    if (traced >= 0) return traced;
+    const int request = marker_request(app, placed, deltaTo, levels, options);
+    if (request >= 0) return request;
     if (!options->markersPath.empty()) options->markers = true;
     if (options->markers && !measures_magnitude(*options)) {
         return bad("--markers read the magnitude: --adc first or both");
