@@ -7,6 +7,7 @@
 
 #include "measure/calibration/reflection_calibration.h"
 #include "measure/calibration/term_interpolation.h"
+#include "measure/checks/standard_checks.h"
 #include "measure/formats/csv_format.h"
 #include "measure/formats/file_head.h"
 #include "measure/formats/trace_columns.h"
@@ -183,6 +184,7 @@ bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::strin
         if (kitUsed_ != "ideal") reflectionState_ += ", standards of kit " + kitUsed_;
         hasTerms_ = true;
         interpolatedFrom_ = from;
+        calibrationWarnings_ = standard_warnings_for_path(calibration, true);
         return true;
     }
     const CalibrationStandard* thru = find_standard(calibration, "thru");
@@ -206,6 +208,7 @@ bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::strin
         isolationAt_ = standard_at(calibration, *isolation, settings_.plan, exact, InterpolationForm::Cartesian);
     }
     interpolatedFrom_ = from;
+    calibrationWarnings_ = standard_warnings_for_path(calibration, false);
     return true;
 }
 
@@ -491,6 +494,7 @@ std::vector<std::string> MeasuredSweep::description(const std::string& date) con
         lines.push_back("smoothed: a moving average over " + number_for_message(smoothPercent_) +
                         " % of the span, in complex form, after calibration");
     }
+    for (const std::string& warning : calibrationWarnings_) lines.push_back("calibration warning: " + warning);
     return lines;
 }
 
@@ -521,13 +525,13 @@ Markers MeasuredSweep::markers() const {
     if (settings_.reflection) return Markers{};
     // At the planned frequencies, which a person reads and other tools
     // line up with.
-    return find_markers(trace_.plannedHz, trace_.s21Db);
+    return find_markers(trace_.plannedHz, trace_.s21Db, trace_.magnitudeRange);
 }
 
 ReflectionMarkers MeasuredSweep::reflection_markers() const {
     if (!settings_.reflection) return ReflectionMarkers{};
     const std::vector<double> hertz(trace_.plannedHz.begin(), trace_.plannedHz.end());
-    return find_reflection_markers(hertz, s11_);
+    return find_reflection_markers(hertz, s11_, trace_.magnitudeRange);
 }
 
 bool MeasuredSweep::markers_text(std::string* text, std::string* why) const {

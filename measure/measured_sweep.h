@@ -134,6 +134,9 @@ public:
     const std::vector<Complex>& s11() const { return s11_; }
 
     bool calibrated() const;
+    // What the applied calibration's standards show that such standards
+    // cannot (standard_checks.h), one warning a line; empty when nothing.
+    const std::vector<std::string>& calibration_warnings() const { return calibrationWarnings_; }
     // "uncalibrated", or which standards of which date correct it.
     std::string calibration_state() const;
 
@@ -266,6 +269,7 @@ private:
     CalibrationKit kit_;
     std::string kitUsed_;
     ReferencePlane plane_;
+    std::vector<std::string> calibrationWarnings_;
     bool ran_ = false;
     Trace trace_;
     std::vector<PointResult> points_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "measure/calibration/kit_file.h"
+#include "measure/checks/standard_checks.h"
 #include "measure/defaults.h"
 #include "measure/files/whole_file.h"
 #include "measure/formats/file_head.h"
@@ -496,6 +497,37 @@ char* ostrel_measure_calibration_text(const OstrelMeasureSweep* sweep, const cha
         const bool made = sweep->sweep.calibration_text(
             name, existing != nullptr ? existing : "", date_or_now(date), &text, &reason);
         return text_or_refusal(made, text, reason, why, whySize);
+    } catch (const std::exception& error) {
+        refuse(why, whySize, error.what());
+        return nullptr;
+    }
+}
+
+char* ostrel_measure_calibration_warnings(const OstrelMeasureSweep* sweep) {
+    try {
+        std::string text;
+        for (const std::string& warning : sweep->sweep.calibration_warnings()) text += warning + "\n";
+        return copy_text(text);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+char* ostrel_measure_standard_warnings(const char* calibrationText, int32_t reflection, char* why,
+                                       size_t whySize) {
+    try {
+        measure::Calibration calibration;
+        std::string reason;
+        const bool parsed = calibrationText != nullptr &&
+                            measure::parse_calibration(calibrationText, &calibration, &reason);
+        if (calibrationText == nullptr) reason = "no calibration text";
+        std::string text;
+        if (parsed) {
+            for (const std::string& warning : measure::standard_warnings_for_path(calibration, reflection != 0)) {
+                text += warning + "\n";
+            }
+        }
+        return text_or_refusal(parsed, text, reason, why, whySize);
     } catch (const std::exception& error) {
         refuse(why, whySize, error.what());
         return nullptr;

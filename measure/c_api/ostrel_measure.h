@@ -151,7 +151,7 @@ typedef struct OstrelMeasureMarkers {
     OstrelMeasureMarker upper3Db;
     int32_t bandFound;
     double bandwidthHz;
-    double centreHz;
+    double centreHz;  /* the midpoint of the -3 dB points (from version 3) */
     double loadedQ;
     OstrelMeasureMarker minimum;
 } OstrelMeasureMarkers;
@@ -326,6 +326,21 @@ OSTREL_MEASURE_API char* ostrel_measure_calibration_text(const OstrelMeasureSwee
                                                          const char* name,
                                                          const char* existing, const char* date,
                                                          char* why, size_t whySize);
+
+/* Warnings about standards that cannot be right (a thru far below 0 dB, an
+ * open or short that hardly reflects, a load not well below them, an open
+ * and a short that are not opposite), one a line, each naming the
+ * frequencies; an empty text when there are none. Version 3.
+ *   calibration_warnings  of the calibration applied to `sweep`, for its
+ *                         path
+ *   standard_warnings     of the calibration file `calibrationText`, for a
+ *                         sweep of that path (`reflection` 1: the open,
+ *                         short and load; 0: the thru); null with why when
+ *                         the text is not a calibration.
+ * Null when memory ran out. */
+OSTREL_MEASURE_API char* ostrel_measure_calibration_warnings(const OstrelMeasureSweep* sweep);
+OSTREL_MEASURE_API char* ostrel_measure_standard_warnings(const char* calibrationText, int32_t reflection,
+                                                          char* why, size_t whySize);
 
 /* The markers with what a request adds to them (from version 3): markers
  * placed at `atHz` (`atCount` of them, at most 8; null when 0), each read

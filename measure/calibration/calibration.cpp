@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "measure/calibration/kit_file.h"
+#include "measure/checks/standard_checks.h"
 #include "measure/plans/frequency_text.h"
 #include "measure/formats/file_numbers.h"
 
@@ -199,6 +200,9 @@ std::string format_calibration(const Calibration& calibration) {
     text += "# A calibration of the Ostrel measurement layer: the settings it was measured\n"
             "# with, the plan's points (index, planned Hz, tuning word, Hz) and each\n"
             "# standard's measured S-parameter (index, dB, degrees) at every point.\n";
+    // What its standards show that such a standard cannot: kept as comments,
+    // which any reader passes over.
+    for (const std::string& warning : standard_warnings(calibration)) text += "# warning: " + warning + "\n";
     text += "updated " + calibration.updatedAt + "\n";
     text += "reference_clock_hz " + std::to_string(settings.plan.referenceClockHz) + "\n";
     text += "attenuation_code " + std::to_string(settings.attenuationCode) + "\n";

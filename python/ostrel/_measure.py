@@ -185,6 +185,8 @@ PROTOTYPES = {
                                                   c_size_t, c_int32, _WHY, c_size_t]),
     "ostrel_measure_calibration_text": (c_void_p, [_SWEEP, c_char_p, c_char_p, c_char_p, _WHY,
                                                    c_size_t]),
+    "ostrel_measure_calibration_warnings": (c_void_p, [_SWEEP]),
+    "ostrel_measure_standard_warnings": (c_void_p, [c_char_p, c_int32, _WHY, c_size_t]),
     "ostrel_measure_write_file": (c_int32, [c_char_p, c_char_p, _WHY, c_size_t]),
     "ostrel_measure_read_touchstone": (c_int32, [c_char_p, c_size_t, c_int32, POINTER(Network), _WHY,
                                                  c_size_t]),
@@ -267,6 +269,15 @@ def _text_or_refusal(address: Optional[int], why: ctypes.Array, call: str) -> st
             raise MemoryError("the measurement layer ran out of memory")
         raise LayerError(reason, call)
     return _take_text(address)
+
+
+def standard_warnings(calibration_text: str, reflection: bool) -> List[str]:
+    """The warnings about the standards of a calibration file's text that
+    matter to a sweep of that path, one a string."""
+    why = _why()
+    address = library().ostrel_measure_standard_warnings(calibration_text.encode(),
+                                                         1 if reflection else 0, why, len(why))
+    return _text_or_refusal(address, why, "ostrel_measure_standard_warnings").splitlines()
 
 
 def write_file(path: str, text: str) -> None:
@@ -515,6 +526,9 @@ class Sweep:
             self._pointer, file_name.encode() if file_name else None, format,
             date.encode() if date else None, why, len(why))
         return _text_or_refusal(address, why, "ostrel_measure_touchstone_text")
+
+    def calibration_warnings(self) -> List[str]:
+        return _take_text(self._lib.ostrel_measure_calibration_warnings(self._pointer)).splitlines()
 
     def calibration_text(self, name: str, existing: Optional[str], date: Optional[str]) -> str:
         why = _why()

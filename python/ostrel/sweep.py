@@ -13,13 +13,14 @@ import ctypes
 import os
 import signal
 import threading
+import warnings
 from dataclasses import dataclass, field
 from typing import Any, Callable, Dict, Iterator, List, Optional, Sequence, Union
 
 import numpy as np
 
 from . import _measure
-from .errors import SweepInterrupted, error_for
+from .errors import CalibrationWarning, SweepInterrupted, error_for
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -127,6 +128,9 @@ class SweepResult:
         # calibration points it was interpolated from (0: its own plan).
         self.calibration_state = sweep.calibration_state
         self.interpolated_from = sweep.interpolated_from
+        #: What the applied calibration's standards show that such standards
+        #: cannot, one warning a string (empty when nothing, or uncalibrated).
+        self.calibration_warnings: List[str] = sweep.calibration_warnings()
         self.selector = sweep.settings.selector
         self.math: Optional[str] = getattr(sweep, "math", None)
         self.smoothing: float = getattr(sweep, "smoothing", 0.0)
@@ -324,21 +328,30 @@ class SweepResult:
         _measure.write_file(target, text)
 
     def save_calibration(self, path: PathLike, standard: str = "thru",
-                         date: Optional[str] = None) -> None:
+                         date: Optional[str] = None) -> List[str]:
         """Stores this (uncalibrated, whole) sweep as the calibration
         standard `standard` ("thru" or "isolation"; "open", "short" or "load" for a
         reflection sweep) in the sweep tool's calibration file at `path`,
         created or updated atomically. A file made with other settings is
         refused (LayerError naming the first difference) and left as it is,
         as are a standard this path does not measure and a sweep that is not
-        complete."""
+        complete.
+
+        Returns the warnings about the file's standards for this path (also
+        kept in the file's comments), each issued as a CalibrationWarning
+        too; an empty list when the standards look as they must."""
         existing = None
         try:
             with open(path, encoding="utf-8") as stream:
                 existing = stream.read()
         except FileNotFoundError:
             pass
-        _measure.write_file(os.fspath(path), self._sweep.calibration_text(standard, existing, date))
+        text = self._sweep.calibration_text(standard, existing, date)
+        _measure.write_file(os.fspath(path), text)
+        found = _measure.standard_warnings(text, self.reflection)
+        for warning in found:
+            warnings.warn(f"{os.fspath(path)}: {warning}", CalibrationWarning, stacklevel=2)
+        return found
 
 
 # The largest kit file read, as the layer's reader allows.

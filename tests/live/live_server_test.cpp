@@ -406,6 +406,31 @@ TEST_F(LiveServerTest, ASweepTheRetriesCannotSaveIsGivenUpInWordsAndSweepingGoes
     ASSERT_TRUE(more_sweeps(1));
 }
 
+// The status names what the calibration's standards show that such
+// standards cannot, as the sweep tool says it on stderr.
+TEST(LiveStatus, CarriesTheCalibrationsWarnings) {
+    common::Options options;
+    std::string why;
+    ASSERT_TRUE(measure::make_swept_plan(measure::Spacing::Linear, 5000000, 15000000, 11,
+                                         measure::kDefaultReferenceClockHz, &options.settings.plan, &why))
+        << why;
+    measure::Calibration calibration;
+    calibration.settings.plan = options.settings.plan;
+    calibration.settings.detector = options.settings.detector;
+    calibration.standards.push_back(
+        {"thru", "2026-12-19T00:00:00Z", std::vector<double>(11, -30.0), std::vector<double>(11, 0.0)});
+    live::StreamHub hub(4);
+    const live::Sweeper attenuated(nullptr, options, &calibration, hub, live::SweeperConfig(), nullptr);
+    EXPECT_NE(attenuated.status_json().find("\"calibrationWarnings\":[\"the thru reads more than 20 dB below 0 dB"),
+              std::string::npos)
+        << attenuated.status_json();
+    EXPECT_NE(attenuated.status_json().find("at 5 MHz to 15 MHz (11 points)\"]"), std::string::npos);
+
+    calibration.standards[0].db.assign(11, -1.0);
+    const live::Sweeper good(nullptr, options, &calibration, hub, live::SweeperConfig(), nullptr);
+    EXPECT_NE(good.status_json().find("\"calibrationWarnings\":[]"), std::string::npos) << good.status_json();
+}
+
 }  // namespace
 
 // The reference: the last sweep stored as one, or a file sent (bigger than

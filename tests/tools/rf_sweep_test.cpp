@@ -55,6 +55,7 @@ TEST(RfSweep, DelayLineThroughAThruCalibrationOfTheCables) {
     const RunResult thru = run_program(kTool, plus(kWide, {"--standard", "thru", "--calibration", calibration}), kThru);
     ASSERT_EQ(thru.exitCode, 0) << thru.err;
     EXPECT_EQ(parse_csv(thru.out).rows.at(0).at("calibrated"), "0") << "a standard is measured as it is";
+    EXPECT_EQ(thru.err.find("warning"), std::string::npos) << thru.err;
 
     // Uncalibrated, the cables show: 4 dB and 17.5 ns at 40 MHz.
     const Csv raw = parse_csv(run_program(kTool, kWide, kDelayLine).out);
@@ -64,6 +65,7 @@ TEST(RfSweep, DelayLineThroughAThruCalibrationOfTheCables) {
 
     const RunResult line = run_program(kTool, plus(kWide, {"--calibration", calibration}), kDelayLine);
     ASSERT_EQ(line.exitCode, 0) << line.err;
+    EXPECT_EQ(line.err.find("warning"), std::string::npos) << line.err;
     const Csv csv = parse_csv(line.out);
     ASSERT_EQ(csv.rows.size(), 60u);
     for (const auto& row : csv.rows) {
@@ -74,6 +76,32 @@ TEST(RfSweep, DelayLineThroughAThruCalibrationOfTheCables) {
         EXPECT_NEAR(std::remainder(real(row.at("s21_deg")) - expected, 360.0), 0.0, 0.01);
     }
     std::remove(calibration.c_str());
+}
+
+// A thru behind 40 dB is stored and applied as it is (a fixture may be
+// odd), with a warning naming its frequencies: when it is measured, in the
+// calibration file, when it is applied and in the files it corrects.
+TEST(RfSweep, AThruFarBelowZeroDbIsStoredWithAWarning) {
+    const std::string calibration = temporary_path("attenuated.cal");
+    const std::string touchstone = temporary_path("attenuated.s2p");
+    const std::string warning = "the thru reads more than 20 dB below 0 dB";
+    const std::string where = "at 1 MHz to 60 MHz (60 points)";
+    const RunResult thru = run_program(kTool, plus(kWide, {"--standard", "thru", "--calibration", calibration}),
+                                       with(kThru, {{"OSTREL_SIM_DUT_GAIN_DB", "-40"}}));
+    ASSERT_EQ(thru.exitCode, 0) << thru.err;
+    EXPECT_NE(thru.err.find("warning: " + calibration + ": " + warning), std::string::npos) << thru.err;
+    EXPECT_NE(thru.err.find(where), std::string::npos) << thru.err;
+    const std::string file = file_text(calibration);
+    EXPECT_NE(file.find("\n# warning: " + warning), std::string::npos) << file.substr(0, 600);
+
+    const RunResult line = run_program(kTool, plus(kWide, {"--calibration", calibration, "--touchstone", touchstone}),
+                                       kDelayLine);
+    ASSERT_EQ(line.exitCode, 0) << line.err;
+    EXPECT_NE(line.err.find("warning: the calibration: " + warning), std::string::npos) << line.err;
+    EXPECT_NEAR(real(parse_csv(line.out).rows.at(10).at("s21_db")), 40.0, 0.1) << "40 dB too high, as warned";
+    EXPECT_NE(file_text(touchstone).find("! calibration warning: " + warning), std::string::npos);
+    std::remove(calibration.c_str());
+    std::remove(touchstone.c_str());
 }
 
 // Two sections of 1 / (1 + jQ(f/f0 - f0/f)), Q 5 at 10 MHz, and -1 dB.

@@ -11,6 +11,13 @@
 namespace live {
 namespace {
 
+// The calibration's warnings as a JSON array of strings.
+std::string warnings_json(const std::vector<std::string>& warnings) {
+    std::vector<std::string> quoted;
+    for (const std::string& warning : warnings) quoted.push_back(json_string(warning));
+    return json_array(quoted);
+}
+
 using Clock = std::chrono::steady_clock;
 
 // [["peak","10.000000 MHz, -1.000 dB"],...] from the markers' lines.
@@ -91,6 +98,7 @@ void Sweeper::describe_calibration(const measure::MeasuredSweep& sweep) {
     interpolatedFrom_ = sweep.interpolated_from();
     kitName_ = sweep.kit_name();
     isolation_ = sweep.isolation_applied();
+    calibrationWarnings_ = sweep.calibration_warnings();
 }
 
 const measure::MeasuredSweep& Sweeper::prepared(const common::Options& options,
@@ -530,6 +538,7 @@ std::string Sweeper::status_json_locked() const {
            ",\"interpolatedFrom\":" + std::to_string(interpolatedFrom_) +
            ",\"kit\":" + json_string(kitName_) +
            ",\"isolation\":" + std::string(isolation_ ? "true" : "false") +
+           ",\"calibrationWarnings\":" + warnings_json(calibrationWarnings_) +
            ",\"reference\":" + (options_.reference.frequencyHz.empty() ? std::string("null")
                                                                        : json_string(options_.reference.name)) +
            ",\"math\":" + json_string(measure::trace_math_name(options_.math)) +

@@ -175,6 +175,8 @@ private:
     std::string kitName_;
     bool isolation_ = false;
     void describe_calibration(const measure::MeasuredSweep& sweep);  // with mutex_ held
+    // What the calibration's standards show that such standards cannot.
+    std::vector<std::string> calibrationWarnings_;
     // Counts changes of settings, hold and stop; read at every point.
     std::atomic<std::uint64_t> generation_{0};
     bool held_ = false;

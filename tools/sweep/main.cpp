@@ -189,6 +189,7 @@ int main(int argc, char** argv) {
         if (options.standard.empty() && !sweep.apply_calibration(calibration, &why)) {
             return fail(common::kExitBadInput, "--calibration " + options.calibrationPath + ": " + why);
         }
+        common::say_calibration_warnings(sweep);
     }
     {
         std::string why;

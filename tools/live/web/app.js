@@ -930,6 +930,9 @@ function showCalibration(status) {
   if (status.interpolatedFrom > 0) text += (text ? " " : "") + "This sweep's plan lies inside it: interpolated from " +
     plural(status.interpolatedFrom, "point", "points") + ".";
   if ($("cal-bench").textContent !== text) $("cal-bench").textContent = text;
+  // What the layer finds in the standards that such standards cannot show.
+  const warnings = (status.calibrationWarnings || []).join(" ");
+  if ($("cal-warnings").textContent !== warnings) $("cal-warnings").textContent = warnings;
   $("cal-kit").hidden = !status.reflection;
   const kit = status.kit ? "kit: " + status.kit : "ideal standards (no kit)";
   if ($("cal-kit-state").textContent !== kit) $("cal-kit-state").textContent = kit;
