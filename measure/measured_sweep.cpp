@@ -131,6 +131,7 @@ bool MeasuredSweep::run(VNADeviceHelper* instrument, const PointSink& onPoint,
     trace_.calibrated = settings_.reflection && hasTerms_;
     points_.clear();
     s11_.clear();
+    gateState_.clear();
     points_.reserve(planned_count());
     if (settings_.reflection) s11_.reserve(planned_count());
     failure_ = Failure{};
@@ -258,6 +259,10 @@ bool MeasuredSweep::calibration_text(const std::string& name, const std::string&
     }
     if (calibrated()) {
         *why = "a standard must be measured without a calibration applied";
+        return false;
+    }
+    if (!gateState_.empty()) {
+        *why = "a standard must be measured as it is, not gated";
         return false;
     }
     return calibration_with_standard(existing, calibration_settings_of(settings_),

@@ -34,6 +34,8 @@
 #include "measure/plans/frequency_plan.h"
 #include "measure/readouts/markers.h"
 #include "measure/readouts/reflection_markers.h"
+#include "measure/timedomain/gate.h"
+#include "measure/timedomain/transform.h"
 #include "measure/traces/detector_model.h"
 #include "measure/traces/trace.h"
 
@@ -149,6 +151,22 @@ public:
     // range, or not read).
     std::size_t points_without_value() const;
 
+    // The time-domain view of a complete sweep (S11 for reflection, S21
+    // for transmission; `settings.reflection` is taken from the sweep).
+    // False, with *why, for a sweep that is not complete, a plan the mode
+    // cannot use or a point without a value (transform.h).
+    bool time_domain(const TimeDomainSettings& settings, TimeDomainResponse* response,
+                     std::string* why) const;
+
+    // Replaces the complete sweep's response by its gated response
+    // (gate.h): its CSV, Touchstone file, markers and plot then show the
+    // gated response, and its description and title say so. Once only;
+    // a gated sweep is no calibration standard. False, with *why, and the
+    // sweep as it was, otherwise.
+    bool apply_gate(const TimeDomainSettings& settings, const TimeGate& gate, std::string* why);
+    // Empty, or e.g. "gated 10 to 20 ns (hann), low-pass, kaiser:6 window".
+    const std::string& gate_state() const { return gateState_; }
+
 private:
     void add(const PointResult& point);
 
@@ -163,6 +181,7 @@ private:
     std::vector<PointResult> points_;
     std::vector<Complex> s11_;
     Failure failure_;
+    std::string gateState_;
 };
 
 }  // namespace measure
