@@ -15,6 +15,7 @@
 
 #include "measure/readouts/markers.h"
 #include "measure/readouts/reflection_markers.h"
+#include "measure/timedomain/transform.h"
 #include "measure/traces/trace.h"
 #include "options.h"
 
@@ -36,9 +37,11 @@ int check_plot(const common::Options& options);
 // False, with *why set (gnuplot's own message in one line), when gnuplot
 // could not draw the plot; an earlier plot of the same name is then kept.
 // `title` goes above the panels; `markers` (may be null) onto the
-// magnitude panel.
+// magnitude panel; `timeDomain` (may be null) adds the time-domain panel
+// below (time_domain_plot.h), the gate of `options` shaded in it.
 bool draw_plot(const common::Options& options, const measure::Trace& trace, const std::string& title,
-               const measure::Markers* markers, std::string* why);
+               const measure::Markers* markers, std::string* why,
+               const measure::TimeDomainResponse* timeDomain = nullptr);
 
 // The plot of a reflection sweep: |S11| (dB) and its phase against
 // frequency on the left, the Smith chart (smith_chart.h) on the right;
@@ -46,7 +49,8 @@ bool draw_plot(const common::Options& options, const measure::Trace& trace, cons
 // the magnitude panel and the chart. Otherwise as draw_plot.
 bool draw_reflection_plot(const common::Options& options, const measure::Trace& trace,
                           const std::vector<std::complex<double>>& s11, const std::string& title,
-                          const measure::ReflectionMarkers* markers, std::string* why);
+                          const measure::ReflectionMarkers* markers, std::string* why,
+                          const measure::TimeDomainResponse* timeDomain = nullptr);
 
 }  // namespace sweep
 
