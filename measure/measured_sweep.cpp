@@ -200,11 +200,14 @@ std::string MeasuredSweep::csv_text() const {
 }
 
 std::vector<std::string> MeasuredSweep::description(const std::string& date) const {
-    return describe_sweep(calibration_settings_of(settings_), calibration_state(), date);
+    std::vector<std::string> lines = describe_sweep(calibration_settings_of(settings_), calibration_state(), date);
+    if (!gateState_.empty()) lines.push_back("the response is " + gateState_);
+    return lines;
 }
 
 std::string MeasuredSweep::title(const std::string& date) const {
-    return plan_summary(settings_.plan) + ", " + calibration_state() + ", measured " + date;
+    return plan_summary(settings_.plan) + ", " + calibration_state() +
+           (gateState_.empty() ? "" : ", " + gateState_) + ", measured " + date;
 }
 
 bool MeasuredSweep::touchstone_text(const std::string& fileName, TouchstoneFormat format,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "measure/formats/file_numbers.h"
 #include "measure/numbers/number_text.h"
@@ -52,8 +53,9 @@ bool parse_gate(const std::string& text, const TimeDomainSettings& settings, Tim
 }
 
 std::string gate_description(const TimeGate& gate) {
-    return "gated " + exact_number(gate.startNs) + " to " + exact_number(gate.stopNs) + " ns (" +
-           window_name(gate.window) + ")";
+    char text[96];
+    std::snprintf(text, sizeof text, "gated %.6g to %.6g ns (", gate.startNs, gate.stopNs);
+    return text + window_name(gate.window) + ")";
 }
 
 double gate_value(const TimeGate& gate, double resolutionNs, double timeNs) {

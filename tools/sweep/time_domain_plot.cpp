@@ -18,6 +18,28 @@ std::string number(double value) {
 // does not flatten the rest.
 constexpr double kHighestOhmShown = 300.0;
 
+// How far the panel reaches: past the last response above 1 % of the
+// largest (and past the gate) by a quarter, at least twenty resolution
+// cells, at most the alias-free range. The CSV keeps every row.
+double shown_until_m(const measure::TimeDomainResponse& response, const measure::TimeGate* gate) {
+    double largest = 0.0;
+    for (const double value : response.impulse) largest = std::fmax(largest, std::fabs(value));
+    double lastNs = 0.0;
+    for (std::size_t i = 0; i < response.timeNs.size(); ++i) {
+        if (std::fabs(response.impulse[i]) > 0.01 * largest) lastNs = response.timeNs[i];
+    }
+    if (gate != nullptr) lastNs = std::fmax(lastNs, gate->stopNs);
+    const double untilNs = std::fmin(std::fmax(1.25 * lastNs, 20.0 * response.resolutionNs), response.timeNs.back());
+    return measure::distance_of_time_m(response.settings, untilNs);
+}
+
+// From a little before zero (a twentieth of the distance shown, at least
+// two resolution cells): enough to see a response at zero whole.
+double shown_from_m(const measure::TimeDomainResponse& response, const measure::TimeGate* gate) {
+    const double before = std::fmax(0.05 * shown_until_m(response, gate), 2.0 * response.resolutionM);
+    return std::fmax(response.distanceM.front(), -before);
+}
+
 }  // namespace
 
 void write_time_domain_panel(std::FILE* gnuplot, const measure::TimeDomainResponse& response,
@@ -26,7 +48,11 @@ void write_time_domain_panel(std::FILE* gnuplot, const measure::TimeDomainRespon
     const bool lowPass = settings.mode == measure::TimeDomainMode::LowPass;
     const bool ohm = lowPass && settings.reflection;
     const double metresPerNs = measure::distance_of_time_m(settings, 1.0);
-    std::string title = measure::time_domain_summary(response);
+    char summary[200];
+    std::snprintf(summary, sizeof summary, "%s, %s window, resolution %.3g ns (%.3g m), alias-free range %.4g ns (%.4g m)",
+                  lowPass ? "low-pass" : "band-pass", measure::window_name(settings.window).c_str(),
+                  response.resolutionNs, response.resolutionM, response.rangeNs, response.rangeM);
+    std::string title = summary;
     if (gate != nullptr) title += "; shaded: " + measure::gate_description(*gate);
     std::string quotedTitle = "'";
     for (const char c : title) quotedTitle += c == '\'' ? std::string("''") : std::string(1, c);
@@ -36,9 +62,9 @@ void write_time_domain_panel(std::FILE* gnuplot, const measure::TimeDomainRespon
                  "set title %s font ',9'\n"
                  "set xrange [%s:%s]\nset xlabel 'one-way distance along the cable (m), velocity factor %s'\n"
                  "set link x2 via x/%s inverse x*%s\nset x2tics\nset xtics nomirror\nset x2label 'time (ns)'\n"
-                 "set autoscale y\nset ytics nomirror\nset ylabel '%s'\n",
-                 quotedTitle.c_str(), number(response.distanceM.front()).c_str(),
-                 number(response.distanceM.back()).c_str(), number(settings.velocityFactor).c_str(),
+                 "set autoscale y\nset ytics auto nomirror\nset ylabel '%s'\n",
+                 quotedTitle.c_str(), number(shown_from_m(response, gate)).c_str(),
+                 number(shown_until_m(response, gate)).c_str(), number(settings.velocityFactor).c_str(),
                  number(metresPerNs).c_str(), number(metresPerNs).c_str(),
                  lowPass ? "impulse" : "|impulse|");
     if (lowPass) {
