@@ -209,12 +209,9 @@ int time_domain_options(const CLI::App& app, const std::string& mode, const std:
         if (!measure::parse_gate(gate, settings, &options->gate, &why)) return bad("--gate: " + why);
         options->gated = true;
     }
-    if (!wants_time_domain(*options)) {
-        for (const char* given : {"--time-mode", "--window", "--velocity-factor", "--gate-window"}) {
-            if (app.count(given) > 0) return bad(std::string(given) + " shapes the time domain: give --time-domain FILE or --gate");
-        }
-        return -1;
-    }
+    // Without --time-domain or --gate the settings stay for the live view,
+    // whose time-domain data starts from them.
+    if (!wants_time_domain(*options)) return -1;
     const char* option = options->gated ? "--gate" : "--time-domain";
     if (options->settings.loop.selector != OSTREL_ADC_BOTH) {
         return bad(std::string(option) + " needs magnitude and phase: --adc both");

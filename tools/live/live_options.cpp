@@ -62,7 +62,8 @@ int parse_live_command_line(int argc, char** argv, LiveOptions* options) {
                                     {!given.outputPath.empty(), "--output"},
                                     {!given.touchstonePath.empty(), "--touchstone"},
                                     {!given.markersPath.empty(), "--markers-file"},
-                                    {!given.standard.empty(), "--standard"}}) {
+                                    {!given.standard.empty(), "--standard"},
+                                    {!given.timeDomainPath.empty(), "--time-domain"}}) {
         if (set) {
             std::fprintf(stderr,
                          "ostrel-live: %s is the sweep tool's; the live view draws in the page and "
