@@ -1,5 +1,6 @@
 #include "measure/timedomain/transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -96,8 +97,12 @@ double time_of_distance_ns(const TimeDomainSettings& settings, double distanceM)
 
 std::size_t transform_size(TimeDomainMode mode, std::size_t points) {
     const std::size_t bins = mode == TimeDomainMode::LowPass ? 2 * points + 1 : points;
+    // Eight times the bins gives a fine grid of times to read a peak from;
+    // past 65536 rows twice the bins is fine enough, and keeps a long
+    // sweep's rows (and the live view's data) within bounds.
+    const std::size_t wanted = 8 * bins <= 65536 ? 8 * bins : std::max<std::size_t>(65536, 2 * bins);
     std::size_t size = 256;
-    while (size < 8 * bins) size *= 2;
+    while (size < wanted) size *= 2;
     return size;
 }
 

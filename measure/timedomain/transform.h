@@ -13,8 +13,8 @@
 // the impulse response only: without DC there is no step and no sign.
 //
 // Either way the band is weighted by a window first and padded with zeros
-// to at least eight times the points (a finer grid of times; no finer
-// resolution). The rows cover one alias-free range, 1 / (frequency step),
+// to eight times its bins, or past 65536 rows to twice them (a finer grid
+// of times; no finer resolution). The rows cover one alias-free range, 1 / (frequency step),
 // starting a sixteenth of it before zero so that a response at zero is
 // whole; the impulse is scaled so that a flat response rho gives a peak of
 // rho at zero.
@@ -36,7 +36,7 @@ enum class TimeDomainMode { LowPass, BandPass };
 constexpr double kSpeedOfLightMetresPerSecond = 299792458.0;
 constexpr double kDefaultVelocityFactor = 0.66;
 constexpr double kTimeDomainReferenceOhm = 50.0;
-constexpr std::size_t kTimeDomainMostPoints = 65536;
+constexpr std::size_t kTimeDomainMostPoints = 16384;
 
 // "lowpass", "bandpass".
 const char* time_domain_mode_name(TimeDomainMode mode);
@@ -98,7 +98,8 @@ std::vector<std::complex<double>> windowed_spectrum(const std::vector<std::compl
                                                     std::vector<double>* weights);
 
 // The transform length for `points` points: a power of two at least eight
-// times the bins the mode fills.
+// times the bins the mode fills (2 points + 1 low-pass, the points
+// band-pass), or past 65536 at least twice them.
 std::size_t transform_size(TimeDomainMode mode, std::size_t points);
 
 // The low-pass DC term from the first two points (one point: its real part).

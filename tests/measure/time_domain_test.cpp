@@ -203,6 +203,7 @@ TEST(TimeDomain, EachModeRefusesAPlanItCannotUseSayingWhatToChange) {
         {measure::TimeDomainMode::BandPass, {1000000, 2000000, 4000000}, "--spacing lin"},
         {measure::TimeDomainMode::BandPass, {1000000}, "at least two points"},
         {measure::TimeDomainMode::BandPass, {3000000, 2000000, 1000000}, "rise"},
+        {measure::TimeDomainMode::BandPass, plan_of(1000, 1000, 16385), "at most 16384 points"},
     };
     for (const auto& c : cases) {
         const std::string problem = measure::time_domain_plan_problem(c.mode, c.hertz);
