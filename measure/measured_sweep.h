@@ -32,6 +32,7 @@
 #include "measure/formats/touchstone.h"
 #include "measure/loop/measuring_loop.h"
 #include "measure/plans/frequency_plan.h"
+#include "measure/readouts/marker_readouts.h"
 #include "measure/readouts/markers.h"
 #include "measure/readouts/reflection_markers.h"
 #include "measure/timedomain/gate.h"
@@ -138,6 +139,15 @@ public:
     ReflectionMarkers reflection_markers() const;
     // The markers as text. False, with *why, when the sweep is not complete.
     bool markers_text(std::string* text, std::string* why) const;
+
+    // What `request` asks for beyond the fixed searches, read off the
+    // trace as it is (measured_sweep_markers.cpp).
+    MarkerReadouts marker_readouts(const MarkerRequest& request) const;
+    // The fixed searches' text followed by the readouts' lines, or the
+    // readouts as JSON. False, with *why, when the sweep is not complete
+    // or the request cannot be read (marker_request_problem).
+    bool markers_text(const MarkerRequest& request, std::string* text, std::string* why) const;
+    bool markers_json(const MarkerRequest& request, std::string* json, std::string* why) const;
 
     // The calibration file after storing this sweep as the standard `name`:
     // `existing` (the file's text; empty for a new file) with it stored.

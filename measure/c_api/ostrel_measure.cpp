@@ -411,6 +411,40 @@ char* ostrel_measure_markers_text(const OstrelMeasureSweep* sweep, char* why, si
     }
 }
 
+char* ostrel_measure_marker_readouts(const OstrelMeasureSweep* sweep, const double* atHz,
+                                     size_t atCount, int32_t deltaTo, const double* levelsDb,
+                                     size_t levelCount, int32_t format, char* why, size_t whySize) {
+    try {
+        if (atCount > measure::kMaxPlacedMarkers || levelCount > measure::kMaxBandwidthLevels) {
+            refuse(why, whySize,
+                   atCount > measure::kMaxPlacedMarkers
+                       ? std::to_string(atCount) + " markers were asked for; at most 8 can be placed"
+                       : std::to_string(levelCount) + " bandwidth levels were asked for; at most 8 can be read");
+            return nullptr;
+        }
+        if ((atCount > 0 && atHz == nullptr) || (levelCount > 0 && levelsDb == nullptr)) {
+            refuse(why, whySize, "a count of markers or levels was given without them");
+            return nullptr;
+        }
+        if (format != OSTREL_MEASURE_MARKERS_TEXT && format != OSTREL_MEASURE_MARKERS_JSON) {
+            refuse(why, whySize, "the format must be 0 (text) or 1 (JSON)");
+            return nullptr;
+        }
+        measure::MarkerRequest request;
+        if (atCount > 0) request.atHz.assign(atHz, atHz + atCount);
+        if (levelCount > 0) request.levelsDb.assign(levelsDb, levelsDb + levelCount);
+        request.deltaTo = deltaTo;
+        std::string text, reason;
+        const bool made = format == OSTREL_MEASURE_MARKERS_JSON
+                              ? sweep->sweep.markers_json(request, &text, &reason)
+                              : sweep->sweep.markers_text(request, &text, &reason);
+        return text_or_refusal(made, text, reason, why, whySize);
+    } catch (const std::exception& error) {
+        refuse(why, whySize, error.what());
+        return nullptr;
+    }
+}
+
 char* ostrel_measure_calibration_text(const OstrelMeasureSweep* sweep, const char* name,
                                       const char* existing, const char* date, char* why,
                                       size_t whySize) {

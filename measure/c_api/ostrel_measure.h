@@ -283,6 +283,25 @@ OSTREL_MEASURE_API char* ostrel_measure_calibration_text(const OstrelMeasureSwee
                                                          const char* existing, const char* date,
                                                          char* why, size_t whySize);
 
+/* The markers with what a request adds to them (from version 3): markers
+ * placed at `atHz` (`atCount` of them, at most 8; null when 0), each read
+ * between the points around it; every one read relative to marker
+ * `deltaTo` (1 to atCount; 0: none); and for a transmission sweep the
+ * filter's shape at `levelsDb` (`levelCount` levels below the peak, at most
+ * 8, each below 0 dB and not below -200 dB; null when 0). The searches of
+ * the path (the notch; the series and parallel resonances) always come.
+ * `format` 0: the markers' text, the fixed searches' lines and then the
+ * request's; 1: the request's readouts as one JSON object (a number that
+ * is not finite is null). Refused for a sweep that is not complete or a
+ * request that cannot be read (why names it). */
+#define OSTREL_MEASURE_MARKERS_TEXT 0
+#define OSTREL_MEASURE_MARKERS_JSON 1
+OSTREL_MEASURE_API char* ostrel_measure_marker_readouts(const OstrelMeasureSweep* sweep,
+                                                        const double* atHz, size_t atCount,
+                                                        int32_t deltaTo, const double* levelsDb,
+                                                        size_t levelCount, int32_t format,
+                                                        char* why, size_t whySize);
+
 /* Writes `text` to the file `path` as the sweep tool writes its files:
  * beside it, then renamed into place, so that the file is the old one or
  * the whole new one. -1, with why, when it cannot be written. */

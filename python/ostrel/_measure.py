@@ -160,6 +160,8 @@ PROTOTYPES = {
     "ostrel_measure_touchstone_text": (c_void_p, [_SWEEP, c_char_p, c_int32, c_char_p, _WHY,
                                                   c_size_t]),
     "ostrel_measure_markers_text": (c_void_p, [_SWEEP, _WHY, c_size_t]),
+    "ostrel_measure_marker_readouts": (c_void_p, [_SWEEP, _f64p, c_size_t, c_int32, _f64p,
+                                                  c_size_t, c_int32, _WHY, c_size_t]),
     "ostrel_measure_calibration_text": (c_void_p, [_SWEEP, c_char_p, c_char_p, c_char_p, _WHY,
                                                    c_size_t]),
     "ostrel_measure_write_file": (c_int32, [c_char_p, c_char_p, _WHY, c_size_t]),
@@ -373,6 +375,18 @@ class Sweep:
         why = _why()
         return _text_or_refusal(self._lib.ostrel_measure_markers_text(self._pointer, why, len(why)),
                                 why, "ostrel_measure_markers_text")
+
+    def marker_readouts(self, at_hz: Sequence[float], delta_to: int, levels_db: Sequence[float],
+                        as_json: bool) -> str:
+        """The markers' text with what the request adds, or (as_json) the
+        request's readouts as JSON; LayerError when refused."""
+        at = (ctypes.c_double * max(len(at_hz), 1))(*at_hz)
+        levels = (ctypes.c_double * max(len(levels_db), 1))(*levels_db)
+        why = _why()
+        address = self._lib.ostrel_measure_marker_readouts(
+            self._pointer, at, len(at_hz), delta_to, levels, len(levels_db), 1 if as_json else 0,
+            why, len(why))
+        return _text_or_refusal(address, why, "ostrel_measure_marker_readouts")
 
     def csv_text(self) -> str:
         return _take_text(self._lib.ostrel_measure_csv_text(self._pointer))

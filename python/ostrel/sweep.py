@@ -8,12 +8,13 @@ interface, so a sweep here gives the numbers the sweep tool gives.
 from __future__ import annotations
 
 import contextlib
+import json
 import ctypes
 import os
 import signal
 import threading
-from dataclasses import dataclass
-from typing import Callable, Dict, Iterator, Optional, Sequence, Union
+from dataclasses import dataclass, field
+from typing import Any, Callable, Dict, Iterator, Optional, Sequence, Union
 
 import numpy as np
 
@@ -61,6 +62,10 @@ class Markers:
     loaded_q: float
     minimum: Marker
     text: str
+    # What markers(at=, delta_to=, levels=) asked for, as the layer reads
+    # it: "placed" (one dict a marker), "deltas", "filter" (None without
+    # levels) and "notch" (marker_readouts).
+    readouts: Dict[str, Any] = field(default_factory=dict)
 
     def __str__(self) -> str:
         return self.text
@@ -82,6 +87,8 @@ class ReflectionMarkers:
     low_edge_open: bool
     high_edge_open: bool
     text: str
+    # "placed", "deltas", "series_resonance" and "parallel_resonance".
+    readouts: Dict[str, Any] = field(default_factory=dict)
 
     def __str__(self) -> str:
         return self.text
@@ -182,12 +189,37 @@ class SweepResult:
 
     # ---- readouts and files ---------------------------------------------------
 
-    def markers(self) -> Union[Markers, ReflectionMarkers]:
+    def markers(self, at: Optional[Sequence[float]] = None, delta_to: Optional[int] = None,
+                levels: Optional[Sequence[float]] = None) -> Union[Markers, ReflectionMarkers]:
         """The peak, the -3 dB points, bandwidth, centre, loaded Q and the
         minimum of |S21|, as the sweep tool finds them; for a reflection
         sweep the ReflectionMarkers of S11. A sweep that is not complete has
-        none (LayerError)."""
-        text = self._sweep.markers_text()
+        none (LayerError).
+
+        As the sweep tool's --marker, --delta-to and --bandwidth-level:
+        `at` places up to 8 markers (Hz), each read between the points
+        around it; `delta_to` reads every one relative to marker number
+        `delta_to` (numbered from 1, as the text names them); `levels` (dB
+        below the peak, e.g. [-3, -6, -20, -60]) reads a transmission
+        filter's edges, bandwidth and centre at each, with its insertion
+        loss, ripple and shape factor. `readouts` holds them (and the notch,
+        or the resonances of a reflection sweep) as numbers, None where a
+        value is not known; `text` has their lines after the fixed ones.
+        LayerError for a request the layer refuses (9 markers, a level at or
+        above 0 dB, a delta to a marker not placed)."""
+        at_hz = [float(hz) for hz in (at if at is not None else [])]
+        levels_db = [float(db) for db in (levels if levels is not None else [])]
+        if delta_to is not None and (isinstance(delta_to, bool) or not isinstance(delta_to, int)):
+            raise TypeError("delta_to is a marker's number, from 1")
+        delta = int(delta_to) if delta_to is not None else 0
+        if delta_to is not None and delta < 1:
+            raise _measure.LayerError("delta_to: the markers are numbered from 1",
+                                      "ostrel_measure_marker_readouts")
+        if not -2**31 <= delta < 2**31:
+            raise _measure.LayerError(f"delta_to: there is no marker {delta}",
+                                      "ostrel_measure_marker_readouts")
+        text = self._sweep.marker_readouts(at_hz, delta, levels_db, False)
+        readouts = json.loads(self._sweep.marker_readouts(at_hz, delta, levels_db, True))
         if self.reflection:
             found = self._sweep.reflection_markers()
             nan = np.nan
@@ -200,7 +232,7 @@ class SweepResult:
                 return_loss_db=found.returnLossDb if minimum else nan,
                 vswr=found.vswr if minimum else nan, span_low_hz=low, span_high_hz=high,
                 low_edge_open=bool(found.lowEdgeOpen), high_edge_open=bool(found.highEdgeOpen),
-                text=text)
+                text=text, readouts=readouts)
         record = self._sweep.markers()
         band = bool(record.bandFound)
         return Markers(
@@ -209,7 +241,7 @@ class SweepResult:
             bandwidth_hz=record.bandwidthHz if band else np.nan,
             centre_hz=record.centreHz if band else np.nan,
             loaded_q=record.loadedQ if band else np.nan,
-            minimum=_marker(record.minimum), text=text)
+            minimum=_marker(record.minimum), text=text, readouts=readouts)
 
     def csv_text(self) -> str:
         return self._sweep.csv_text()

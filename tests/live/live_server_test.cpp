@@ -371,4 +371,26 @@ TEST_F(LiveServerTest, ALowPassViewOfALinearPlanSaysWhatToChange) {
     EXPECT_NE(view->body.find("--spacing harmonic"), std::string::npos) << view->body;
 }
 
+// The markers the page asks for: read by the layer off the last complete
+// sweep, with the token only, and refused in words when they cannot be.
+TEST_F(LiveServerTest, ReadsTheMarkersThePageAsksFor) {
+    start();
+    ASSERT_TRUE(more_sweeps(1));
+    const httplib::Headers right = {{"X-Ostrel-Token", kToken}};
+    EXPECT_EQ(post("/api/markers", "at=10M", {})->status, 403);
+    const auto read = post("/api/markers", "at=10M&at=12M&delta_to=1&levels=-3,-6", right);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->status, 200) << read->body;
+    for (const char* part : {"{\"sweep\":", "\"markers\":{\"path\":\"transmission\",\"placed\":[{\"frequency_hz\":10000000,"
+                             "\"read\":true", "\"delta_to\":1", "\"levels\":[{\"level_db\":-3,\"found\":true",
+                             "\"text\":\"peak: ", "marker 2 - marker 1: +2.000000 MHz"}) {
+        EXPECT_NE(read->body.find(part), std::string::npos) << part << " in " << read->body;
+    }
+    const auto refused = post("/api/markers", "at=10M&delta_to=3", right);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_NE(refused->body.find("the delta is to marker 3"), std::string::npos) << refused->body;
+    ASSERT_TRUE(more_sweeps(1));  // and it never stopped sweeping
+}
+
 }  // namespace

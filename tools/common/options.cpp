@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "files.h"
 #include "measure/defaults.h"
@@ -126,6 +127,43 @@ bool real_option(const std::string& name, const std::string& text, bool slope, d
 int bad(const std::string& message) {
     say(message);
     return kExitBadInput;
+}
+
+// The placed markers, the delta and the bandwidth levels, each checked;
+// -1 to go on, or the exit code.
+int marker_request(const CLI::App& app, const std::vector<std::string>& placed, int deltaTo,
+                   const std::vector<std::string>& levels, Options* options) {
+    measure::MarkerRequest& request = options->markerRequest;
+    if (placed.size() > measure::kMaxPlacedMarkers) {
+        return bad("--marker: " + std::to_string(placed.size()) + " markers were given; at most " +
+                   std::to_string(measure::kMaxPlacedMarkers) + " can be placed");
+    }
+    for (const std::string& text : placed) {
+        std::uint32_t hertz = 0;
+        if (!frequency_option("--marker", text, &hertz)) return kExitBadInput;
+        request.atHz.push_back(hertz);
+    }
+    for (const std::string& text : levels) {
+        double level = 0.0;
+        if (!real_option("--bandwidth-level", text, false, &level)) return kExitBadInput;
+        request.levelsDb.push_back(level);
+    }
+    request.deltaTo = deltaTo;
+    if (app.count("--delta-to") > 0 && deltaTo == 0) {
+        return bad("--delta-to: the markers are numbered from 1");
+    }
+    const std::string problem = measure::marker_request_problem(request);
+    if (!problem.empty()) {
+        const char* option = request.deltaTo != 0 && problem.find("delta") != std::string::npos ? "--delta-to"
+                             : problem.find("level") != std::string::npos                      ? "--bandwidth-level"
+                                                                                                : "--marker";
+        return bad(std::string(option) + ": " + problem);
+    }
+    if (!request.levelsDb.empty() && options->settings.reflection) {
+        return bad("--bandwidth-level reads a transmission filter's shape: leave out --reflection");
+    }
+    if (!measure::is_plain(request)) options->markers = true;
+    return -1;
 }
 
 // Reads a frequency list file into the plan.
@@ -328,6 +366,17 @@ int parse_command_line(int argc, char** argv, Options* options) {
                  "print the peak, -3 dB points, bandwidth, centre, loaded Q and minimum to stderr");
     app.add_option("--markers-file", options->markersPath, "write the markers to FILE instead")
         ->type_name("FILE");
+    std::vector<std::string> placed, levels;
+    int deltaTo = 0;
+    app.add_option("--marker", placed,
+                   "place a marker at FREQ (repeatable, up to 8), read between the points around it")
+        ->type_name("FREQ")->allow_extra_args(false);
+    app.add_option("--delta-to", deltaTo, "read every placed marker relative to marker N (from 1)")
+        ->type_name("N");
+    app.add_option("--bandwidth-level", levels,
+                   "transmission: the edges, bandwidth and centre at each level below the peak, "
+                   "with the insertion loss, ripple and shape factor")
+        ->type_name("DB,...")->delimiter(',')->allow_extra_args(false);
     app.add_option("--time-domain", options->timeDomainPath,
                    "write the time-domain response (impulse, step, distance) to FILE.csv")
         ->type_name("FILE");
@@ -441,6 +490,8 @@ int parse_command_line(int argc, char** argv, Options* options) {
             return bad("--touchstone: " + problem + (loop.selector != OSTREL_ADC_BOTH ? " (--adc both)" : ""));
         }
     }
+    const int request = marker_request(app, placed, deltaTo, levels, options);
+    if (request >= 0) return request;
     if (!options->markersPath.empty()) options->markers = true;
     if (options->markers && !measures_magnitude(*options)) {
         return bad("--markers read the magnitude: --adc first or both");

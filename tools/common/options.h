@@ -42,6 +42,9 @@ struct Options {
     measure::TouchstoneFormat touchstoneFormat = measure::TouchstoneFormat::Db;
     bool markers = false;
     std::string markersPath;  // empty: the markers go to stderr
+    // --marker, --delta-to and --bandwidth-level (each of them turns the
+    // markers on).
+    measure::MarkerRequest markerRequest;
     // The time-domain view (--time-domain FILE.csv, and a panel in the
     // plot), its mode, window and velocity factor; and the gate (--gate),
     // whose response takes the place of the measured one in every file.

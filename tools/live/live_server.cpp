@@ -10,6 +10,8 @@
 
 #include "access.h"
 #include "connections.h"
+#include "json_text.h"
+#include "marker_form.h"
 #include "page_files.h"
 #include "time_domain_json.h"
 #include "settings_form.h"
@@ -217,6 +219,42 @@ void LiveServer::add_routes() {
         }
         sweeper_.change_settings(next);
         response.set_content(sweeper_.status_json(), "application/json");
+    });
+
+    // The readouts of markers the page asks for, read by the layer off the
+    // last complete sweep (marker_form.h); a POST, so that it needs the
+    // token like every request that is not a plain page.
+    server_->Post("/api/markers", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!request.body.empty() &&
+            request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
+            answer(response, 400, "markers are asked for as form fields (application/x-www-form-urlencoded)");
+            return;
+        }
+        std::multimap<std::string, std::string> fields;
+        CompleteSweep sweep;
+        std::string why;
+        if (!parse_form_fields(request.body, &fields, &why)) {
+            answer(response, 400, why);
+            return;
+        }
+        if (!sweeper_.last_complete(&sweep)) {
+            answer(response, 503, "no sweep is complete yet");
+            return;
+        }
+        measure::MarkerRequest asked;
+        std::string json, text;
+        if (!marker_request_from_form(fields, sweep.sweep.reflection(), &asked, &why)) {
+            answer(response, 400, why);
+            return;
+        }
+        if (!sweep.sweep.markers_json(asked, &json, &why) || !sweep.sweep.markers_text(asked, &text, &why)) {
+            answer(response, 409, why);
+            return;
+        }
+        response.set_header("Cache-Control", "no-store");
+        response.set_content("{\"sweep\":" + std::to_string(sweep.number) + ",\"markers\":" + json +
+                                 ",\"text\":" + json_string(text) + "}",
+                             "application/json");
     });
 
     for (const bool held : {true, false}) {

@@ -68,7 +68,7 @@ int write_results(const Options& options, const measure::MeasuredSweep& sweep, c
     }
     if (options.markers) {
         std::string text;
-        if (!sweep.markers_text(&text, &why)) return fail(common::kExitWriteFailed, "no markers: " + why);
+        if (!sweep.markers_text(options.markerRequest, &text, &why)) return fail(common::kExitWriteFailed, "no markers: " + why);
         if (options.markersPath.empty()) {
             std::fputs(text.c_str(), stderr);
         } else if (!common::write_file_whole(options.markersPath, text, &why)) {
@@ -77,15 +77,17 @@ int write_results(const Options& options, const measure::MeasuredSweep& sweep, c
     }
     if (!options.plotPath.empty()) {
         const std::string title = sweep.title(date);
+        const measure::MarkerReadouts placed = sweep.marker_readouts(options.markerRequest);
         const auto draw = [&] {
             if (sweep.reflection()) {
                 const measure::ReflectionMarkers markers = sweep.reflection_markers();
                 return sweep::draw_reflection_plot(options, sweep.trace(), sweep.s11(), title,
-                                                   options.markers ? &markers : nullptr, &why, timeDomain);
+                                                   options.markers ? &markers : nullptr, &why,
+                                                   options.markers ? &placed : nullptr, timeDomain);
             }
             const measure::Markers markers = sweep.markers();
             return sweep::draw_plot(options, sweep.trace(), title, options.markers ? &markers : nullptr, &why,
-                                    timeDomain);
+                                    options.markers ? &placed : nullptr, timeDomain);
         };
         if (*sweep::stop_request() == 0 && draw()) {
             return common::kExitDone;

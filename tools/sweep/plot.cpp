@@ -151,6 +151,21 @@ void marker_labels(std::FILE* gnuplot, const measure::Markers& markers, const Ax
                  axis, true);
 }
 
+// The placed markers that were read, numbered as in the markers' text.
+void placed_marker_labels(std::FILE* gnuplot, const measure::MarkerReadouts* placed, const Axis& axis) {
+    if (placed == nullptr) return;
+    for (std::size_t i = 0; i < placed->placed.size() && i < measure::kMaxPlacedMarkers; ++i) {
+        const measure::PlacedMarker& read = placed->placed[i];
+        measure::Marker marker;
+        marker.found = read.read;
+        marker.frequencyHz = read.frequencyHz;
+        marker.db = read.db;
+        marker_label(gnuplot, 30 + static_cast<int>(i), marker,
+                     "M" + std::to_string(i + 1) + " " + frequency_text(read.frequencyHz, axis) + ", " + level(read.db),
+                     axis, i % 2 == 0);
+    }
+}
+
 // The least |S11|, and the edges of the span where the VSWR is below 2,
 // on the magnitude panel (which shows |S11|).
 void reflection_marker_labels(std::FILE* gnuplot, const measure::ReflectionMarkers& markers,
@@ -407,7 +422,7 @@ int check_plot(const common::Options& options) {
 }
 
 bool draw_plot(const common::Options& options, const measure::Trace& trace, const std::string& title,
-               const measure::Markers* markers, std::string* why,
+               const measure::Markers* markers, std::string* why, const measure::MarkerReadouts* placed,
                const measure::TimeDomainResponse* timeDomain) {
     const bool both = common::measures_magnitude(options) && common::measures_phase(options);
     // A time-domain view needs both converters, so it is always a third panel.
@@ -419,7 +434,10 @@ bool draw_plot(const common::Options& options, const measure::Trace& trace, cons
                      panels3 ? "set multiplot layout 3,1 title %s\n"
                              : both ? "set multiplot layout 2,1 title %s\n" : "set title %s\n",
                      quoted(title).c_str());
-        if (common::measures_magnitude(options)) write_panel(gnuplot, trace, true, axis, markers);
+        if (common::measures_magnitude(options)) {
+            placed_marker_labels(gnuplot, placed, axis);
+            write_panel(gnuplot, trace, true, axis, markers);
+        }
         if (common::measures_phase(options)) write_panel(gnuplot, trace, false, axis, nullptr);
         if (panels3) write_time_domain_panel(gnuplot, *timeDomain, options.gated ? &options.gate : nullptr);
         if (both) std::fputs("unset multiplot\n", gnuplot);
@@ -429,6 +447,7 @@ bool draw_plot(const common::Options& options, const measure::Trace& trace, cons
 bool draw_reflection_plot(const common::Options& options, const measure::Trace& trace,
                           const std::vector<std::complex<double>>& s11, const std::string& title,
                           const measure::ReflectionMarkers* markers, std::string* why,
+                          const measure::MarkerReadouts* placed,
                           const measure::TimeDomainResponse* timeDomain) {
     // The panels against frequency draw the trace's values: S11's here.
     measure::Trace shown = trace;
@@ -447,6 +466,7 @@ bool draw_reflection_plot(const common::Options& options, const measure::Trace& 
                             : "set lmargin 10\nset origin 0,0.47\nset size 0.6,0.47\n",
                    gnuplot);
         if (markers != nullptr) reflection_marker_labels(gnuplot, *markers, axis);
+        placed_marker_labels(gnuplot, placed, axis);
         write_panel(gnuplot, shown, true, axis, nullptr, "S11");
         std::fputs(withTime ? "set origin 0,0.32\nset size 0.6,0.31\n" : "set origin 0,0\nset size 0.6,0.47\n",
                    gnuplot);

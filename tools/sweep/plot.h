@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "measure/readouts/marker_readouts.h"
 #include "measure/readouts/markers.h"
 #include "measure/readouts/reflection_markers.h"
 #include "measure/timedomain/transform.h"
@@ -36,11 +37,13 @@ int check_plot(const common::Options& options);
 
 // False, with *why set (gnuplot's own message in one line), when gnuplot
 // could not draw the plot; an earlier plot of the same name is then kept.
-// `title` goes above the panels; `markers` (may be null) onto the
-// magnitude panel; `timeDomain` (may be null) adds the time-domain panel
-// below (time_domain_plot.h), the gate of `options` shaded in it.
+// `title` goes above the panels; `markers` and the `placed` markers (each
+// may be null) onto the magnitude panel; `timeDomain` (may be null) adds
+// the time-domain panel below (time_domain_plot.h), the gate of `options`
+// shaded in it.
 bool draw_plot(const common::Options& options, const measure::Trace& trace, const std::string& title,
                const measure::Markers* markers, std::string* why,
+               const measure::MarkerReadouts* placed = nullptr,
                const measure::TimeDomainResponse* timeDomain = nullptr);
 
 // The plot of a reflection sweep: |S11| (dB) and its phase against
@@ -50,6 +53,7 @@ bool draw_plot(const common::Options& options, const measure::Trace& trace, cons
 bool draw_reflection_plot(const common::Options& options, const measure::Trace& trace,
                           const std::vector<std::complex<double>>& s11, const std::string& title,
                           const measure::ReflectionMarkers* markers, std::string* why,
+                          const measure::MarkerReadouts* placed = nullptr,
                           const measure::TimeDomainResponse* timeDomain = nullptr);
 
 }  // namespace sweep
