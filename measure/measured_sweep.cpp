@@ -6,8 +6,12 @@
 #include "measure/calibration/reflection_calibration.h"
 #include "measure/formats/csv_format.h"
 #include "measure/formats/file_head.h"
+#include "measure/formats/trace_columns.h"
 #include "measure/loop/failure_text.h"
+#include "measure/numbers/number_text.h"
+#include "measure/traces/smoothing.h"
 #include "measure/traces/trace_from_loop.h"
+#include "measure/traces/trace_interpolation.h"
 
 namespace measure {
 namespace {
@@ -145,6 +149,7 @@ bool MeasuredSweep::run(VNADeviceHelper* instrument, const PointSink& onPoint,
             return !onPoint || onPoint(point);
         },
         stopRequest, &failure_);
+    smooth();
     ran_ = true;
     return complete;
 }
@@ -182,15 +187,102 @@ std::string MeasuredSweep::failure_detail() const {
            failure_meaning(failure_, settings_.loop) + ")";
 }
 
+namespace {
+
+TraceColumns trace_columns_of(bool reference, TraceMath math, double smoothPercent) {
+    TraceColumns columns;
+    columns.reference = reference;
+    columns.math = math;
+    columns.smoothPercent = smoothPercent;
+    return columns;
+}
+
+// `row` (ending in a line break) with `added` before the break.
+std::string with_added(std::string row, const std::string& added) {
+    if (added.empty()) return row;
+    row.insert(row.size() - 1, added);
+    return row;
+}
+
+}  // namespace
+
 std::string MeasuredSweep::csv_header() const {
-    return settings_.reflection ? reflection_csv_header(settings_.loop.selector)
-                                : measure::csv_header(settings_.loop.selector);
+    const std::string header = settings_.reflection ? reflection_csv_header(settings_.loop.selector)
+                                                    : measure::csv_header(settings_.loop.selector);
+    return with_added(header, trace_columns_header(trace_columns_of(has_reference(), math_, smoothPercent_)));
 }
 
 std::string MeasuredSweep::csv_row(std::size_t index) const {
     const int selector = settings_.loop.selector;
-    if (!settings_.reflection) return measure::csv_row(selector, points_[index], trace_);
-    return reflection_csv_row(selector, points_[index], trace_, s11_[index]);
+    const std::string row = settings_.reflection
+                                ? reflection_csv_row(selector, points_[index], trace_, s11_[index])
+                                : measure::csv_row(selector, points_[index], trace_);
+    const TraceColumns columns = trace_columns_of(has_reference(), math_, smoothPercent_);
+    if (!columns.reference && columns.smoothPercent <= 0.0) return row;
+    std::string added;
+    const std::size_t planIndex = points_[index].index;
+    append_trace_columns(&added, columns, has_reference() ? reference_[planIndex] : Complex(NAN, NAN),
+                         math_at(index));
+    return with_added(row, added);
+}
+
+bool MeasuredSweep::set_reference(const ReferenceTrace& reference, std::string* why) {
+    if (reference.reflection != settings_.reflection) {
+        *why = std::string("the reference holds ") + (reference.reflection ? "S11" : "S21") +
+               ", and this sweep measures " + (settings_.reflection ? "S11" : "S21");
+        return false;
+    }
+    std::vector<Complex> onto;
+    if (!interpolate_trace(reference.frequencyHz, reference.values, settings_.plan.plannedHz, &onto, why)) {
+        return false;
+    }
+    reference_ = std::move(onto);
+    referenceName_ = reference.name;
+    return true;
+}
+
+Complex MeasuredSweep::value_at(std::size_t index) const {
+    return settings_.reflection ? s11_[index] : s21_at(trace_, index);
+}
+
+Complex MeasuredSweep::math_at(std::size_t index) const {
+    if (!has_reference() || math_ == TraceMath::None) return {NAN, NAN};
+    return trace_math_at(math_, value_at(index), reference_[points_[index].index]);
+}
+
+bool MeasuredSweep::set_smoothing(double percent, std::string* why) {
+    if (percent != 0.0) {
+        *why = smoothing_problem(percent);
+        if (!why->empty()) return false;
+        for (std::size_t i = 1; i < settings_.plan.plannedHz.size(); ++i) {
+            if (settings_.plan.plannedHz[i] <= settings_.plan.plannedHz[i - 1]) {
+                *why = "smoothing needs the plan's frequencies rising, and points " + std::to_string(i) + " and " +
+                       std::to_string(i + 1) + " do not";
+                return false;
+            }
+        }
+    }
+    smoothPercent_ = percent;
+    return true;
+}
+
+void MeasuredSweep::smooth() {
+    if (smoothPercent_ <= 0.0 || points_.empty()) return;
+    const std::vector<double> hertz(trace_.plannedHz.begin(), trace_.plannedHz.end());
+    if (settings_.reflection) {
+        s11_ = smoothed(hertz, s11_, smoothPercent_);
+        return;
+    }
+    std::vector<Complex> values(points_.size());
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = s21_at(trace_, i);
+    values = smoothed(hertz, values, smoothPercent_);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double magnitude = std::abs(values[i]);
+        if (!std::isfinite(magnitude)) continue;
+        trace_.s21Db[i] = magnitude == 0.0 ? -300.0 : 20.0 * std::log10(magnitude);
+        trace_.s21Deg[i] = std::arg(values[i]) * 180.0 / 3.14159265358979323846;
+    }
+    update_group_delay(&trace_);
 }
 
 std::string MeasuredSweep::csv_text() const {
@@ -201,6 +293,10 @@ std::string MeasuredSweep::csv_text() const {
 
 std::vector<std::string> MeasuredSweep::description(const std::string& date) const {
     std::vector<std::string> lines = describe_sweep(calibration_settings_of(settings_), calibration_state(), date);
+    if (smoothPercent_ > 0.0) {
+        lines.push_back("smoothed: a moving average over " + number_for_message(smoothPercent_) +
+                        " % of the span, in complex form, after calibration");
+    }
     if (!gateState_.empty()) lines.push_back("the response is " + gateState_);
     return lines;
 }
@@ -262,6 +358,10 @@ bool MeasuredSweep::calibration_text(const std::string& name, const std::string&
     }
     if (calibrated()) {
         *why = "a standard must be measured without a calibration applied";
+        return false;
+    }
+    if (smoothPercent_ > 0.0) {
+        *why = "a standard is stored as measured, without smoothing";
         return false;
     }
     if (!gateState_.empty()) {

@@ -38,6 +38,8 @@
 #include "measure/timedomain/gate.h"
 #include "measure/timedomain/transform.h"
 #include "measure/traces/detector_model.h"
+#include "measure/traces/reference_trace.h"
+#include "measure/traces/trace_math.h"
 #include "measure/traces/trace.h"
 
 namespace measure {
@@ -161,6 +163,32 @@ public:
     // range, or not read).
     std::size_t points_without_value() const;
 
+    // A reference to compare the sweep with, interpolated onto the plan's
+    // planned frequencies (trace_interpolation.h). False, with *why, when
+    // it holds the other parameter (S11 against S21) or does not cover
+    // the plan (the first frequency outside named); the sweep is then as
+    // it was. The CSV then ends with reference_db and reference_deg.
+    bool set_reference(const ReferenceTrace& reference, std::string* why);
+    bool has_reference() const { return !reference_.empty(); }
+    const std::string& reference_name() const { return referenceName_; }
+    // The reference at each planned point.
+    const std::vector<Complex>& reference() const { return reference_; }
+    // The maths shown beside the sweep (a reference is needed for any but
+    // None); the CSV then ends with its dB and degrees too.
+    void set_math(TraceMath math) { math_ = math; }
+    TraceMath math() const { return math_; }
+    // The sweep's value at measured point `index` (S21, or S11 for
+    // reflection; smoothed when the sweep is), and the maths there.
+    Complex value_at(std::size_t index) const;
+    Complex math_at(std::size_t index) const;
+
+    // Smooths the sweeps run from now on over `percent` % of the span
+    // (smoothing.h), after calibration, once each run has ended; 0 turns it
+    // off. False, with *why, for an aperture that is not one, or a plan
+    // whose frequencies do not rise.
+    bool set_smoothing(double percent, std::string* why);
+    double smoothing() const { return smoothPercent_; }
+
     // The time-domain view of a complete sweep (S11 for reflection, S21
     // for transmission; `settings.reflection` is taken from the sweep).
     // False, with *why, for a sweep that is not complete, a plan the mode
@@ -179,6 +207,7 @@ public:
 
 private:
     void add(const PointResult& point);
+    void smooth();
 
     SweepSettings settings_;
     bool hasThru_ = false;
@@ -191,6 +220,10 @@ private:
     std::vector<PointResult> points_;
     std::vector<Complex> s11_;
     Failure failure_;
+    std::string referenceName_;
+    std::vector<Complex> reference_;
+    TraceMath math_ = TraceMath::None;
+    double smoothPercent_ = 0.0;
     std::string gateState_;
 };
 

@@ -21,10 +21,7 @@
 #include "measure/readouts/reflection_readouts.h"
 #include "measure/timedomain/time_domain_csv.h"
 
-// The handle: one measured sweep of the layer.
-struct OstrelMeasureSweep {
-    measure::MeasuredSweep sweep;
-};
+#include "sweep_handle.h"
 
 namespace {
 

@@ -342,6 +342,64 @@ OSTREL_MEASURE_API int32_t ostrel_measure_gated_response(const OstrelMeasureSwee
                                                          double* real, double* imag, char* why,
                                                          size_t whySize);
 
+/* Files read back, references and smoothing (version 3).
+ *
+ * A network read from a file: `count` frequencies (rising, hertz) and at
+ * each `ports * ports` complex values as (real, imaginary) pairs, S at 50
+ * ohms in the order 11 [, 21, 12, 22]. A reference read with
+ * ostrel_measure_read_reference has one value a frequency (ports 1), S11
+ * when `reflection` is 1, else S21; NaN where the file had no value. Free
+ * its arrays with ostrel_measure_free_network. */
+typedef struct OstrelMeasureNetwork {
+    int32_t ports;
+    int32_t reflection;
+    uint32_t count;
+    double fileReferenceOhms; /* the file's R; the values are at 50 ohms */
+    double* frequencyHz;
+    double* values;
+} OstrelMeasureNetwork;
+
+#define OSTREL_MEASURE_MATH_NONE 0
+#define OSTREL_MEASURE_MATH_DIVIDE 1   /* data/reference */
+#define OSTREL_MEASURE_MATH_SUBTRACT 2 /* data-reference */
+
+/* Reads a Touchstone file's text (`size` bytes) of `ports` ports (1 or 2):
+ * versions 1.x and 2.0, S, Y or Z in DB, MA or RI. -1, with why naming the
+ * line, for text that is not one. */
+OSTREL_MEASURE_API int32_t ostrel_measure_read_touchstone(const char* text, size_t size, int32_t ports,
+                                                          OstrelMeasureNetwork* network, char* why,
+                                                          size_t whySize);
+/* Reads a reference for a sweep on the path `reflection` says from the
+ * text of the file `fileName` (.s1p, .s2p, or a CSV the layer wrote). */
+OSTREL_MEASURE_API int32_t ostrel_measure_read_reference(const char* fileName, const char* text, size_t size,
+                                                         int32_t reflection, OstrelMeasureNetwork* network,
+                                                         char* why, size_t whySize);
+OSTREL_MEASURE_API void ostrel_measure_free_network(OstrelMeasureNetwork* network);
+/* A reference (`count` rising frequencies, the values' real and imaginary
+ * parts; `name` for files, may be null) interpolated onto the sweep's plan;
+ * the CSV then ends with its columns. Refused for the other parameter or a
+ * reference that does not cover the plan (the first frequency outside
+ * named). */
+OSTREL_MEASURE_API int32_t ostrel_measure_set_reference(OstrelMeasureSweep* sweep, const char* name,
+                                                        int32_t reflection, uint32_t count,
+                                                        const double* frequencyHz, const double* real,
+                                                        const double* imag, char* why, size_t whySize);
+/* The maths shown beside the sweep: OSTREL_MEASURE_MATH_*; any but NONE
+ * needs a reference. */
+OSTREL_MEASURE_API int32_t ostrel_measure_set_math(OstrelMeasureSweep* sweep, int32_t math, char* why,
+                                                   size_t whySize);
+/* Smooths the sweeps run from now on over `percent` % of the span, in
+ * complex form after calibration (0: not). Refused for an aperture outside
+ * (0, 100] or a plan whose frequencies do not rise. */
+OSTREL_MEASURE_API int32_t ostrel_measure_set_smoothing(OstrelMeasureSweep* sweep, double percent, char* why,
+                                                        size_t whySize);
+/* At each measured point (arrays of ostrel_measure_measured_count, null
+ * skips): the reference and the maths as complex values, NaN where there
+ * is none. */
+OSTREL_MEASURE_API void ostrel_measure_trace_columns(const OstrelMeasureSweep* sweep, double* referenceReal,
+                                                     double* referenceImag, double* mathReal,
+                                                     double* mathImag);
+
 OSTREL_MEASURE_API void ostrel_measure_free(void* memory);
 
 #ifdef __cplusplus

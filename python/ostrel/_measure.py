@@ -129,6 +129,19 @@ class ReflectionMarkers(Structure):
     ]
 
 
+class Network(Structure):
+    _fields_ = [
+        ("ports", c_int32),
+        ("reflection", c_int32),
+        ("count", c_uint32),
+        ("fileReferenceOhms", c_double),
+        ("frequencyHz", POINTER(c_double)),
+        ("values", POINTER(c_double)),
+    ]
+
+
+MATHS = {None: 0, "data/reference": 1, "data-reference": 2}
+
 PointCallback = CFUNCTYPE(c_int32, c_void_p, c_uint32)
 
 _SWEEP = c_void_p
@@ -171,6 +184,16 @@ PROTOTYPES = {
                                                   c_size_t]),
     "ostrel_measure_gated_response": (c_int32, [_SWEEP, c_int32, c_char_p, c_double, c_char_p, c_char_p,
                                                 _f64p, _f64p, _WHY, c_size_t]),
+    "ostrel_measure_read_touchstone": (c_int32, [c_char_p, c_size_t, c_int32, POINTER(Network), _WHY,
+                                                 c_size_t]),
+    "ostrel_measure_read_reference": (c_int32, [c_char_p, c_char_p, c_size_t, c_int32, POINTER(Network),
+                                                _WHY, c_size_t]),
+    "ostrel_measure_free_network": (None, [POINTER(Network)]),
+    "ostrel_measure_set_reference": (c_int32, [_SWEEP, c_char_p, c_int32, c_uint32, _f64p, _f64p, _f64p,
+                                               _WHY, c_size_t]),
+    "ostrel_measure_set_math": (c_int32, [_SWEEP, c_int32, _WHY, c_size_t]),
+    "ostrel_measure_set_smoothing": (c_int32, [_SWEEP, c_double, _WHY, c_size_t]),
+    "ostrel_measure_trace_columns": (None, [_SWEEP, _f64p, _f64p, _f64p, _f64p]),
     "ostrel_measure_free": (None, [c_void_p]),
 }
 
@@ -293,6 +316,45 @@ def parse_frequency_list(text: str, reference_clock_hz: int) -> List[int]:
         lib.ostrel_measure_free(values)
 
 
+def _network_arrays(network: Network, call: str) -> tuple:
+    """The frequencies and the values (complex, one row a frequency) of a
+    network the layer filled, its memory given back."""
+    import numpy as np
+
+    lib = library()
+    try:
+        n, per_point = network.count, network.ports * network.ports
+        hertz = np.ctypeslib.as_array(network.frequencyHz, shape=(n,)).copy() if n else np.empty(0)
+        pairs = (np.ctypeslib.as_array(network.values, shape=(n * per_point * 2,)).copy()
+                 if n else np.empty(0))
+        values = (pairs[0::2] + 1j * pairs[1::2]).reshape(n, per_point)
+        return hertz, values
+    finally:
+        lib.ostrel_measure_free_network(ctypes.byref(network))
+
+
+def read_touchstone(text: bytes, ports: int) -> tuple:
+    """(frequencies, values, the file's reference resistance) of a
+    Touchstone file's text; values one row a frequency: S11 [S21 S12 S22]."""
+    network, why = Network(), _why()
+    if library().ostrel_measure_read_touchstone(text, len(text), ports, ctypes.byref(network), why,
+                                                len(why)) != 0:
+        raise LayerError(why.value.decode(), "ostrel_measure_read_touchstone")
+    ohms = network.fileReferenceOhms
+    hertz, values = _network_arrays(network, "ostrel_measure_read_touchstone")
+    return hertz, values, ohms
+
+
+def read_reference(file_name: str, text: bytes, reflection: bool) -> tuple:
+    """(frequencies, values) of a reference file's text (.s1p, .s2p, .csv)."""
+    network, why = Network(), _why()
+    if library().ostrel_measure_read_reference(file_name.encode(), text, len(text), int(reflection),
+                                               ctypes.byref(network), why, len(why)) != 0:
+        raise LayerError(why.value.decode(), "ostrel_measure_read_reference")
+    hertz, values = _network_arrays(network, "ostrel_measure_read_reference")
+    return hertz, values[:, 0]
+
+
 class Sweep:
     """One sweep object of the layer: plan, settings, calibration, points."""
 
@@ -328,6 +390,42 @@ class Sweep:
         if self._lib.ostrel_measure_set_calibration(self._pointer, text.encode(), why,
                                                     len(why)) != 0:
             raise LayerError(why.value.decode(), "ostrel_measure_set_calibration")
+
+    def set_reference(self, name: str, reflection: bool, hertz, values) -> None:
+        import numpy as np
+
+        hertz = np.ascontiguousarray(hertz, dtype=np.float64)
+        values = np.asarray(values, dtype=np.complex128)
+        real = np.ascontiguousarray(values.real)
+        imag = np.ascontiguousarray(values.imag)
+        why = _why()
+        pointer = POINTER(c_double)
+        if self._lib.ostrel_measure_set_reference(
+                self._pointer, name.encode(), int(reflection), len(hertz),
+                hertz.ctypes.data_as(pointer), real.ctypes.data_as(pointer),
+                imag.ctypes.data_as(pointer), why, len(why)) != 0:
+            raise LayerError(why.value.decode(), "ostrel_measure_set_reference")
+
+    def set_math(self, math: Optional[str]) -> None:
+        why = _why()
+        if self._lib.ostrel_measure_set_math(self._pointer, MATHS[math], why, len(why)) != 0:
+            raise LayerError(why.value.decode(), "ostrel_measure_set_math")
+
+    def set_smoothing(self, percent: float) -> None:
+        why = _why()
+        if self._lib.ostrel_measure_set_smoothing(self._pointer, float(percent), why, len(why)) != 0:
+            raise LayerError(why.value.decode(), "ostrel_measure_set_smoothing")
+
+    def trace_columns(self) -> tuple:
+        """(reference, maths) at each measured point, complex, NaN where none."""
+        import numpy as np
+
+        n = self.measured_count
+        parts = [np.empty(n) for _ in range(4)]
+        pointer = POINTER(c_double)
+        self._lib.ostrel_measure_trace_columns(self._pointer,
+                                               *(part.ctypes.data_as(pointer) for part in parts))
+        return parts[0] + 1j * parts[1], parts[2] + 1j * parts[3]
 
     def run(self, handle, on_point, stop_request: "ctypes.c_int") -> tuple:
         """Runs the loop. After each point `on_point(index)` is called; it

@@ -6,7 +6,7 @@ import ctypes
 import os
 import threading
 from dataclasses import dataclass
-from typing import Callable, Optional, Sequence, Union
+from typing import Any, Callable, Optional, Sequence, Union
 
 from . import _measure
 from . import lowlevel as ll
@@ -248,7 +248,8 @@ class Instrument:
               progress: Optional[Callable[[int, int], object]] = None, *,
               settle_us: Optional[int] = None, timeout_ms: Optional[int] = None,
               selector: int = ll.ADC_BOTH, reflection: bool = False,
-              allow_repeats: bool = False) -> "SweepResult":
+              allow_repeats: bool = False, reference: Any = None, math: Optional[str] = None,
+              smooth: Optional[float] = None) -> "SweepResult":
         """Measures S21 over a plan, as the sweep tool does, and returns the
         points as NumPy arrays (see SweepResult).
 
@@ -275,6 +276,15 @@ class Instrument:
         measured before it in its `result`; Ctrl-C raises SweepInterrupted
         (a KeyboardInterrupt) with them in its `result`. Either way the
         instrument stays open and usable.
+
+        `reference` (a ReferenceTrace, Touchstone, scikit-rf Network or the
+        path of a .s1p, .s2p or CSV) is interpolated onto the plan (refused
+        with LayerError where it does not cover it) and `math`
+        ("data/reference" or "data-reference") worked against it, as the
+        sweep tool's --reference and --math: the result's `reference` and
+        `math_values`, and the columns of its CSV. `smooth` averages the
+        calibrated trace over that percentage of the span, in complex form,
+        once the sweep has ended (--smooth).
         """
         settings = self._layer_settings()
         if averages is not None:
@@ -314,7 +324,7 @@ class Instrument:
             self._sweeping = True
             try:
                 return run_sweep(handle, settings, spacing, start_hz, stop_hz, count, listed,
-                                 calibration, progress)
+                                 calibration, progress, reference, math, smooth)
             finally:
                 self._sweeping = False
 

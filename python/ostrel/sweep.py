@@ -124,6 +124,9 @@ class SweepResult:
         self.planned_points = sweep.point_count
         self.calibrated = sweep.calibrated
         self.selector = sweep.settings.selector
+        self.math: Optional[str] = getattr(sweep, "math", None)
+        self.smoothing: float = getattr(sweep, "smoothing", 0.0)
+        self._reference_name: Optional[str] = getattr(sweep, "reference_name", None)
 
     # The columns, as attributes for the type checker's sake (a reflection
     # sweep has s11 and its readouts in place of the S21 columns).
@@ -246,6 +249,48 @@ class SweepResult:
     def csv_text(self) -> str:
         return self._sweep.csv_text()
 
+    # ---- references, maths and scikit-rf --------------------------------------
+
+    @property
+    def reference(self) -> Optional[np.ndarray]:
+        """The reference at each measured point (complex, NaN where it has
+        no value), or None when the sweep has none."""
+        if self._reference_name is None:
+            return None
+        return self._sweep.trace_columns()[0]
+
+    @property
+    def math_values(self) -> Optional[np.ndarray]:
+        """The maths against the reference at each point (complex: the
+        ratio for "data/reference", the difference for "data-reference"),
+        or None without maths."""
+        if self.math is None:
+            return None
+        return self._sweep.trace_columns()[1]
+
+    def against(self, reference: Any, math: str = "data/reference") -> np.ndarray:
+        """The maths of this sweep against `reference` (a ReferenceTrace,
+        Touchstone, scikit-rf Network or a file's path), interpolated onto
+        the plan by the layer: complex, one value a measured point. The
+        reference and the maths stay with the result, as the sweep tool's
+        --reference and --math: csv_text() carries their columns."""
+        if math not in ("data/reference", "data-reference"):
+            raise ValueError(f"math {math!r} is not data/reference or data-reference")
+        from .traces import as_reference
+
+        trace = as_reference(reference, self.reflection)
+        self._sweep.set_reference(trace.name, trace.reflection, trace.frequency_hz, trace.values)
+        self._sweep.set_math(math)
+        self._reference_name, self.math = trace.name, math
+        return self._sweep.trace_columns()[1]
+
+    def to_skrf(self, name: Optional[str] = None) -> Any:
+        """This sweep as a scikit-rf Network (ImportError naming the package
+        where scikit-rf is not installed); see ostrel.traces.to_skrf."""
+        from .traces import to_skrf
+
+        return to_skrf(self, name)
+
     def touchstone_text(self, format: str = "db", date: Optional[str] = None) -> str:
         """The Touchstone 1.1 text (`format` db, ma or ri) of a complete sweep
         whose frequencies rise (LayerError otherwise)."""
@@ -334,9 +379,26 @@ def run_sweep(handle, settings: "_measure.Settings", spacing: str,
               start_hz: int, stop_hz: int, points: int,
               frequencies: Optional[Sequence[int]],
               calibration: Optional[PathLike],
-              progress: Optional[Callable[[int, int], object]]) -> SweepResult:
+              progress: Optional[Callable[[int, int], object]],
+              reference: Any = None, math: Optional[str] = None,
+              smooth: Optional[float] = None) -> SweepResult:
     """Runs one sweep on an open instrument's handle; see Instrument.sweep."""
     sweep = _measure.Sweep(settings, spacing, start_hz, stop_hz, points, frequencies)
+    if math is not None and math not in ("data/reference", "data-reference"):
+        raise ValueError(f"math {math!r} is not data/reference or data-reference")
+    if math is not None and reference is None:
+        raise ValueError("math needs a reference")
+    if reference is not None:
+        from .traces import as_reference
+
+        trace = as_reference(reference, bool(settings.reflection))
+        sweep.set_reference(trace.name, trace.reflection, trace.frequency_hz, trace.values)
+        sweep.reference_name = trace.name
+        sweep.set_math(math)
+        sweep.math = math
+    if smooth is not None:
+        sweep.set_smoothing(smooth)
+        sweep.smoothing = float(smooth)
     if calibration is not None:
         with open(calibration, encoding="utf-8") as stream:
             text = stream.read()

@@ -12,6 +12,8 @@
 
 #include "files.h"
 #include "measure/defaults.h"
+#include "measure/formats/reference_file.h"
+#include "measure/traces/smoothing.h"
 #include "measure/formats/file_numbers.h"
 #include "measure/numbers/number_text.h"
 #include "measure/plans/frequency_text.h"
@@ -58,6 +60,15 @@ constexpr const char* kFooter =
     "--retries more times. A --timeout shorter than the settle delay plus the\n"
     "conversion time of the speed code (the simulated instrument's table) is warned\n"
     "about, and the sweep goes on.\n"
+    "Reference: --reference FILE (a .s1p, .s2p or a CSV this tool wrote) is interpolated\n"
+    "onto the plan (refused where it does not cover it) and drawn beside the sweep;\n"
+    "the CSV then ends with reference_db and reference_deg, and with --math\n"
+    "data/reference (or data-reference) with data_over_reference_db and _deg (or\n"
+    "data_minus_reference_db and _deg), drawn in the plot too. --smooth P averages\n"
+    "the calibrated trace over P % of the span in complex form once the sweep is whole\n"
+    "(its rows are written then), and the CSV ends with smoothing_percent.\n"
+    "--merge S11.s1p S21.s2p --touchstone OUT.s2p writes one two-port file from a\n"
+    "reflection and a transmission sweep on the same plan, without an instrument.\n"
     "Time domain: --time-domain FILE.csv writes time_ns, distance_m, impulse, step and,\n"
     "for reflection, step_ohm (the step as an impedance against 50 ohm); low-pass mode\n"
     "(impulse and step) needs --spacing harmonic (the points at stop/points, 2 stop/\n"
@@ -200,7 +211,7 @@ std::string same_file(const Options& options) {
         {"--output", &options.outputPath},         {"--plot", &options.plotPath},
         {"--touchstone", &options.touchstonePath}, {"--markers-file", &options.markersPath},
         {"--calibration", &options.calibrationPath}, {"--frequencies", &options.frequenciesPath},
-        {"--time-domain", &options.timeDomainPath}};
+        {"--reference", &options.referencePath}, {"--time-domain", &options.timeDomainPath}};
     for (std::size_t i = 0; i < std::size(files); ++i) {
         if (files[i].second->empty()) continue;
         for (std::size_t j = i + 1; j < std::size(files); ++j) {
@@ -260,6 +271,30 @@ int time_domain_options(const CLI::App& app, const std::string& mode, const std:
     return -1;
 }
 
+// --reference (read here, so that a bad file is known before measuring),
+// --math and --smooth. -1 to go on, else the exit code.
+int trace_options(const std::string& math, const std::string& smooth, Options* options) {
+    if (!math.empty()) {
+        if (options->referencePath.empty()) return bad("--math " + math + " needs --reference FILE");
+        measure::trace_math_from_name(math, &options->math);
+    }
+    if (!options->referencePath.empty()) {
+        std::string why;
+        if (!measure::read_reference_file(options->referencePath, options->settings.reflection, &options->reference,
+                                          &why)) {
+            return bad("--reference: " + why);
+        }
+    }
+    if (!smooth.empty()) {
+        std::string why;
+        if (!measure::parse_real(smooth, &options->smoothPercent, &why)) return bad("--smooth: '" + smooth + "' " + why);
+        why = measure::smoothing_problem(options->smoothPercent);
+        if (!why.empty()) return bad("--smooth: " + why);
+        if (!options->standard.empty()) return bad("--smooth: a standard is stored as measured, without smoothing");
+    }
+    return -1;
+}
+
 }  // namespace
 
 std::uint32_t lowest_planned_hz(const measure::FrequencyPlan& plan) {
@@ -292,7 +327,8 @@ int parse_command_line(int argc, char** argv, Options* options) {
                 magnitudeIntercept = shown(measure::kDefaultMagnitudeMicrovoltsAt0Db),
                 phaseIntercept = shown(measure::kDefaultPhaseMicrovoltsAt0Degrees),
                 attenuationStep = shown(measure::kDefaultAttenuationStepDb);
-    std::string adc = "both", spacing = "lin", touchstoneFormat = "db";
+    std::string adc = "both", spacing = "lin", touchstoneFormat = "db", math, smooth;
+    std::vector<std::string> merge;
     std::string timeMode = "lowpass", window = "kaiser:6", velocityFactor = "0.66", gate, gateWindow = "hann";
     bool version = false;
     app.add_option("--start", start, "first frequency")->type_name("FREQ")->capture_default_str();
@@ -366,6 +402,15 @@ int parse_command_line(int argc, char** argv, Options* options) {
                  "print the peak, -3 dB points, bandwidth, centre, loaded Q and minimum to stderr");
     app.add_option("--markers-file", options->markersPath, "write the markers to FILE instead")
         ->type_name("FILE");
+    app.add_option("--reference", options->referencePath,
+                   "draw the trace in FILE (.s1p, .s2p, or a CSV of this tool) beside the sweep")
+        ->type_name("FILE");
+    app.add_option("--math", math, "with --reference: data/reference or data-reference into the CSV and plot")
+        ->check(CLI::IsMember({"data/reference", "data-reference"}));
+    app.add_option("--smooth", smooth, "average the trace over P % of the span (complex), after calibration")
+        ->type_name("P");
+    app.add_option("--merge", merge, "write one .s2p (--touchstone) from a reflection .s1p and a transmission .s2p")
+        ->expected(2)->type_name("S11.s1p S21.s2p");
     std::vector<std::string> placed, levels;
     int deltaTo = 0;
     app.add_option("--marker", placed,
@@ -451,7 +496,7 @@ int parse_command_line(int argc, char** argv, Options* options) {
          {std::pair<const char*, const std::string*>{"--output", &options->outputPath},
           {"--frequencies", &options->frequenciesPath}, {"--calibration", &options->calibrationPath},
           {"--touchstone", &options->touchstonePath}, {"--markers-file", &options->markersPath},
-          {"--time-domain", &options->timeDomainPath}}) {
+          {"--reference", &options->referencePath}, {"--time-domain", &options->timeDomainPath}}) {
         if (given_empty(app, name, *value)) return bad(std::string(name) + ": the file name is empty");
     }
 
@@ -490,6 +535,14 @@ int parse_command_line(int argc, char** argv, Options* options) {
             return bad("--touchstone: " + problem + (loop.selector != OSTREL_ADC_BOTH ? " (--adc both)" : ""));
         }
     }
+    if (merge.size() == 2) {
+        options->mergeReflectionPath = merge[0];
+        options->mergeTransmissionPath = merge[1];
+        if (options->touchstonePath.empty()) return bad("--merge writes --touchstone FILE.s2p: give it");
+        if (options->settings.reflection) return bad("--merge writes a two-port file: leave out --reflection");
+    }
+    const int traced = trace_options(math, smooth, options);
+    if (traced >= 0) return traced;
     const int request = marker_request(app, placed, deltaTo, levels, options);
     if (request >= 0) return request;
     if (!options->markersPath.empty()) options->markers = true;

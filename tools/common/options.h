@@ -11,6 +11,8 @@
 #include "measure/measured_sweep.h"
 #include "measure/timedomain/gate.h"
 #include "measure/timedomain/transform.h"
+#include "measure/traces/reference_trace.h"
+#include "measure/traces/trace_math.h"
 #include "ostrel.h"
 
 namespace common {
@@ -42,6 +44,15 @@ struct Options {
     measure::TouchstoneFormat touchstoneFormat = measure::TouchstoneFormat::Db;
     bool markers = false;
     std::string markersPath;  // empty: the markers go to stderr
+    // A reference drawn beside the sweep (read from referencePath while
+    // the options are read), and the maths against it.
+    std::string referencePath;
+    measure::ReferenceTrace reference;
+    measure::TraceMath math = measure::TraceMath::None;
+    double smoothPercent = 0.0;  // 0: not smoothed
+    // --merge: a reflection and a transmission file into --touchstone,
+    // with no instrument.
+    std::string mergeReflectionPath, mergeTransmissionPath;
     // --marker, --delta-to and --bandwidth-level (each of them turns the
     // markers on).
     measure::MarkerRequest markerRequest;

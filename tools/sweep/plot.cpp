@@ -192,12 +192,37 @@ void reflection_marker_labels(std::FILE* gnuplot, const measure::ReflectionMarke
     }
 }
 
+// The points of one line, ended by 'e'. A blank line ends a line: at a
+// gap, and where the phase wraps. gnuplot needs one point at least: a line
+// without any gets a point outside the range.
+void write_points(std::FILE* gnuplot, const measure::Trace& trace, const std::vector<double>& values,
+                  bool magnitude, const Axis& axis) {
+    double previous = NAN;
+    bool any = false;
+    for (std::size_t i = 0; i < values.size() && i < trace.frequencyHz.size(); ++i) {
+        if (std::isnan(values[i])) {
+            if (!std::isnan(previous)) std::fputs("\n", gnuplot);
+        } else {
+            if (!magnitude && !std::isnan(previous) && std::fabs(values[i] - previous) > 180.0) {
+                std::fputs("\n", gnuplot);
+            }
+            std::fprintf(gnuplot, "%s %s\n", number(trace.frequencyHz[i] / axis.scale).c_str(),
+                         number(values[i]).c_str());
+            any = true;
+        }
+        previous = values[i];
+    }
+    if (!any) std::fputs("0 NaN\n", gnuplot);
+    std::fputs("e\n", gnuplot);
+}
+
 // One panel: the trace with its gaps, or a note that it has no value at
 // all (gnuplot refuses to plot no data).
 // `parameter` names what the trace's values are: S21, or S11 for a
 // reflection sweep (whose trace then holds S11).
 void write_panel(std::FILE* gnuplot, const measure::Trace& trace, bool magnitude, const Axis& axis,
-                 const measure::Markers* markers, const char* parameter = "S21") {
+                 const measure::Markers* markers, const char* parameter = "S21",
+                 const std::vector<PlotOverlay>& overlays = {}) {
     const std::vector<double>& values = magnitude ? trace.s21Db : trace.s21Deg;
     // Room above the trace for the markers' words.
     if (magnitude) {
@@ -218,23 +243,18 @@ void write_panel(std::FILE* gnuplot, const measure::Trace& trace, bool magnitude
     } else {
         if (magnitude && markers != nullptr) marker_labels(gnuplot, *markers, axis);
         std::fprintf(gnuplot, "plot '-' using 1:2 with linespoints pointtype 7 pointsize 0.4 "
-                              "linecolor rgb '%s'\n",
+                              "linecolor rgb '%s' title 'sweep'",
                      magnitude ? "#1f5fa0" : "#b03a2e");
-        double previous = NAN;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            // A blank line ends a line: at a gap, and where the phase wraps.
-            if (std::isnan(values[i])) {
-                if (!std::isnan(previous)) std::fputs("\n", gnuplot);
-            } else {
-                if (!magnitude && !std::isnan(previous) && std::fabs(values[i] - previous) > 180.0) {
-                    std::fputs("\n", gnuplot);
-                }
-                std::fprintf(gnuplot, "%s %s\n", number(trace.frequencyHz[i] / axis.scale).c_str(),
-                             number(values[i]).c_str());
-            }
-            previous = values[i];
+        static const char* const kOverlayColours[] = {"#606060", "#2e8b3a"};
+        for (std::size_t o = 0; o < overlays.size(); ++o) {
+            std::fprintf(gnuplot, ", '-' using 1:2 with lines dashtype %d linewidth 1.5 linecolor rgb '%s' title %s",
+                         o == 0 ? 2 : 1, kOverlayColours[o % 2], quoted(overlays[o].label).c_str());
         }
-        std::fputs("e\n", gnuplot);
+        std::fputs("\n", gnuplot);
+        write_points(gnuplot, trace, values, magnitude, axis);
+        for (const PlotOverlay& overlay : overlays) {
+            write_points(gnuplot, trace, magnitude ? overlay.db : overlay.deg, magnitude, axis);
+        }
     }
     for (int band = 0; band < bands; ++band) std::fprintf(gnuplot, "unset object %d\n", 10 + band);
     std::fputs("unset label\nset offsets 0, 0, 0, 0\n", gnuplot);
@@ -423,6 +443,7 @@ int check_plot(const common::Options& options) {
 
 bool draw_plot(const common::Options& options, const measure::Trace& trace, const std::string& title,
                const measure::Markers* markers, std::string* why, const measure::MarkerReadouts* placed,
+               const std::vector<PlotOverlay>& overlays,
                const measure::TimeDomainResponse* timeDomain) {
     const bool both = common::measures_magnitude(options) && common::measures_phase(options);
     // A time-domain view needs both converters, so it is always a third panel.
@@ -434,12 +455,16 @@ bool draw_plot(const common::Options& options, const measure::Trace& trace, cons
                      panels3 ? "set multiplot layout 3,1 title %s\n"
                              : both ? "set multiplot layout 2,1 title %s\n" : "set title %s\n",
                      quoted(title).c_str());
+        if (!overlays.empty()) std::fputs("set key on top right font ',8'\n", gnuplot);
         if (common::measures_magnitude(options)) {
             placed_marker_labels(gnuplot, placed, axis);
-            write_panel(gnuplot, trace, true, axis, markers);
+            write_panel(gnuplot, trace, true, axis, markers, "S21", overlays);
         }
-        if (common::measures_phase(options)) write_panel(gnuplot, trace, false, axis, nullptr);
-        if (panels3) write_time_domain_panel(gnuplot, *timeDomain, options.gated ? &options.gate : nullptr);
+        if (common::measures_phase(options)) write_panel(gnuplot, trace, false, axis, nullptr, "S21", overlays);
+        if (panels3) {
+            std::fputs("set key off\n", gnuplot);
+            write_time_domain_panel(gnuplot, *timeDomain, options.gated ? &options.gate : nullptr);
+        }
         if (both) std::fputs("unset multiplot\n", gnuplot);
     }, why);
 }
@@ -447,7 +472,7 @@ bool draw_plot(const common::Options& options, const measure::Trace& trace, cons
 bool draw_reflection_plot(const common::Options& options, const measure::Trace& trace,
                           const std::vector<std::complex<double>>& s11, const std::string& title,
                           const measure::ReflectionMarkers* markers, std::string* why,
-                          const measure::MarkerReadouts* placed,
+                          const measure::MarkerReadouts* placed, const std::vector<PlotOverlay>& overlays,
                           const measure::TimeDomainResponse* timeDomain) {
     // The panels against frequency draw the trace's values: S11's here.
     measure::Trace shown = trace;
@@ -466,14 +491,17 @@ bool draw_reflection_plot(const common::Options& options, const measure::Trace& 
                             : "set lmargin 10\nset origin 0,0.47\nset size 0.6,0.47\n",
                    gnuplot);
         if (markers != nullptr) reflection_marker_labels(gnuplot, *markers, axis);
+        if (!overlays.empty()) std::fputs("set key on top right font ',8'\n", gnuplot);
         placed_marker_labels(gnuplot, placed, axis);
-        write_panel(gnuplot, shown, true, axis, nullptr, "S11");
+        write_panel(gnuplot, shown, true, axis, nullptr, "S11", overlays);
         std::fputs(withTime ? "set origin 0,0.32\nset size 0.6,0.31\n" : "set origin 0,0\nset size 0.6,0.47\n",
                    gnuplot);
-        write_panel(gnuplot, shown, false, axis, nullptr, "S11");
+        write_panel(gnuplot, shown, false, axis, nullptr, "S11", overlays);
+        std::fputs("set key off\n", gnuplot);
         if (withTime) {
             std::fputs("set origin 0,0\nset size 0.6,0.32\n", gnuplot);
             write_time_domain_panel(gnuplot, *timeDomain, options.gated ? &options.gate : nullptr);
+            std::fputs("set key off\n", gnuplot);
         }
         std::fputs("unset lmargin\nset origin 0.6,0\nset size 0.4,0.94\nunset logscale x\nunset mxtics\n",
                    gnuplot);

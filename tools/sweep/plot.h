@@ -24,6 +24,14 @@ namespace sweep {
 
 enum class PlotFormat { Png, Svg, Pdf };
 
+// A trace drawn beside the sweep's (a reference, or maths against it): dB
+// and degrees at each of the sweep's points, NaN where it has no value.
+struct PlotOverlay {
+    std::string label;
+    std::vector<double> db;
+    std::vector<double> deg;
+};
+
 // The format a file name asks for (.png, .svg or .pdf, in either case);
 // false for any other name.
 bool plot_format_of(const std::string& path, PlotFormat* format);
@@ -38,12 +46,12 @@ int check_plot(const common::Options& options);
 // False, with *why set (gnuplot's own message in one line), when gnuplot
 // could not draw the plot; an earlier plot of the same name is then kept.
 // `title` goes above the panels; `markers` and the `placed` markers (each
-// may be null) onto the magnitude panel; `timeDomain` (may be null) adds
-// the time-domain panel below (time_domain_plot.h), the gate of `options`
-// shaded in it.
+// may be null) onto the magnitude panel; `overlays` beside the trace on
+// both panels, with a key; `timeDomain` (may be null) adds the time-domain
+// panel below (time_domain_plot.h), the gate of `options` shaded in it.
 bool draw_plot(const common::Options& options, const measure::Trace& trace, const std::string& title,
                const measure::Markers* markers, std::string* why,
-               const measure::MarkerReadouts* placed = nullptr,
+               const measure::MarkerReadouts* placed = nullptr, const std::vector<PlotOverlay>& overlays = {},
                const measure::TimeDomainResponse* timeDomain = nullptr);
 
 // The plot of a reflection sweep: |S11| (dB) and its phase against
@@ -54,6 +62,7 @@ bool draw_reflection_plot(const common::Options& options, const measure::Trace& 
                           const std::vector<std::complex<double>>& s11, const std::string& title,
                           const measure::ReflectionMarkers* markers, std::string* why,
                           const measure::MarkerReadouts* placed = nullptr,
+                          const std::vector<PlotOverlay>& overlays = {},
                           const measure::TimeDomainResponse* timeDomain = nullptr);
 
 }  // namespace sweep
