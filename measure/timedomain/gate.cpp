@@ -59,14 +59,13 @@ std::string gate_description(const TimeGate& gate) {
 }
 
 double gate_value(const TimeGate& gate, double resolutionNs, double timeNs) {
-    if (timeNs < gate.startNs || timeNs > gate.stopNs) return 0.0;
-    const double span = gate.stopNs - gate.startNs;
-    const double edge = std::min(span / 4.0, 2.0 * resolutionNs);
-    if (gate.window.kind == WindowKind::Rectangular || !(edge > 0.0)) return 1.0;
-    const double fromEdge = std::min(timeNs - gate.startNs, gate.stopNs - timeNs);
-    if (fromEdge >= edge) return 1.0;
+    if (timeNs >= gate.startNs && timeNs <= gate.stopNs) return 1.0;
+    const double edge = 2.0 * resolutionNs;
+    if (gate.window.kind == WindowKind::Rectangular || !(edge > 0.0)) return 0.0;
+    const double beyond = timeNs < gate.startNs ? gate.startNs - timeNs : timeNs - gate.stopNs;
+    if (beyond >= edge) return 0.0;
     // The window's falling half, from its centre (x = 0) to its edge (x = 1).
-    return window_value(gate.window, 1.0 - fromEdge / edge);
+    return window_value(gate.window, beyond / edge);
 }
 
 bool gate_response(const std::vector<std::uint32_t>& plannedHz, const std::vector<std::complex<double>>& values,

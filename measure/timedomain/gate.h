@@ -5,10 +5,11 @@
 // The band is windowed and transformed to time as transform.h does, the
 // time response is multiplied by the gate, transformed back, and the
 // window divided out again at each planned point. The gate passes its
-// span whole except for its edges: over the first and the last quarter of
-// the span, at most two resolution cells each, it rises and falls as the
-// gate's window does (a rectangular gate cuts hard). The gated response is
-// least accurate within a few times 1 / (gate span) of the band's ends.
+// span whole; beyond each end it falls to nothing over two resolution
+// cells as the gate's window does (a rectangular gate cuts hard at the
+// ends). A response that the gate cuts into (one within about two cells
+// of an end) comes back wrong, most of all near the band's ends, where the
+// window divided out is small.
 #ifndef OSTREL_MEASURE_TIMEDOMAIN_GATE_H
 #define OSTREL_MEASURE_TIMEDOMAIN_GATE_H
 

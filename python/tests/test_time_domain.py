@@ -31,7 +31,7 @@ def test_the_fault_and_the_gated_load(simulator, tmp_path):
     assert np.mean(step_ohm[(distance > 15) & (distance < 30)]) == pytest.approx(200 / 3, abs=2)
     np.testing.assert_allclose(result.step(), view["step"])
 
-    gated = result.gate("8m:12m")
+    gated = result.gate("8.5m:11.5m")
     assert gated.shape == result.s11.shape
     # The load's 1/3 through the fault there and back, (400/450)^2.
     np.testing.assert_allclose(np.abs(gated[10:-10]), (400 / 450) ** 2 / 3, atol=0.02)

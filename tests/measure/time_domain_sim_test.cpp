@@ -99,7 +99,7 @@ TEST(CableTimeDomain, FindsTheFaultAndGatesItAway) {
     measure::TimeDomainSettings settings;
     measure::TimeGate gate;
     std::string why;
-    ASSERT_TRUE(measure::parse_gate("8m:12m", settings, &gate, &why)) << why;
+    ASSERT_TRUE(measure::parse_gate("8.5m:11.5m", settings, &gate, &why)) << why;
     ASSERT_TRUE(sweep.apply_gate(settings, gate, &why)) << why;
     EXPECT_NE(sweep.title("now").find("gated"), std::string::npos);
     EXPECT_FALSE(sweep.apply_gate(settings, gate, &why));
