@@ -1,5 +1,6 @@
 #include "measure/measured_sweep.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -9,6 +10,8 @@
 #include "measure/formats/trace_columns.h"
 #include "measure/loop/failure_text.h"
 #include "measure/numbers/number_text.h"
+#include "measure/plans/synthesised_frequency.h"
+#include "measure/readouts/delay_words.h"
 #include "measure/traces/smoothing.h"
 #include "measure/traces/trace_from_loop.h"
 #include "measure/traces/trace_interpolation.h"
@@ -50,6 +53,8 @@ std::string sweep_settings_problem(const SweepSettings& settings) {
     if (settings.reflection && selector != OSTREL_ADC_BOTH) {
         return "a reflection sweep reads magnitude and phase: both converters";
     }
+    const std::string aperture = group_delay_aperture_problem(settings.groupDelayAperture);
+    if (!aperture.empty()) return aperture;
     return check_detector_model(settings.detector);
 }
 
@@ -85,11 +90,31 @@ std::string touchstone_settings_problem(const SweepSettings& settings, const std
     if (settings.loop.selector != OSTREL_ADC_BOTH) {
         return "a Touchstone file needs magnitude and phase: both converters";
     }
-    // The frequencies the file would list: what the words make.
-    return touchstone_order_problem(settings.plan.frequencyHz);
+    // The frequencies the file lists: the planned ones.
+    return touchstone_order_problem(settings.plan.plannedHz);
 }
 
-MeasuredSweep::MeasuredSweep(const SweepSettings& settings) : settings_(settings) {}
+namespace {
+
+// The settings with every point's synthesised frequency, for a plan made
+// without them.
+SweepSettings with_synthesised(SweepSettings settings) {
+    FrequencyPlan& plan = settings.plan;
+    if (plan.synthesisedHz.size() != plan.tuningWords.size()) {
+        plan.synthesisedHz.clear();
+        for (const std::uint32_t word : plan.tuningWords) {
+            plan.synthesisedHz.push_back(synthesised_hz(plan.referenceClockHz, word));
+        }
+    }
+    return settings;
+}
+
+}  // namespace
+
+MeasuredSweep::MeasuredSweep(const SweepSettings& settings)
+    : settings_(with_synthesised(settings)),
+      order_(frequency_order(settings_.plan.synthesisedHz)),
+      delayThrough_(delay_needs_through(order_, settings_.groupDelayAperture)) {}
 
 bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::string* why) {
     const std::string difference =
@@ -119,7 +144,9 @@ bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::strin
 void MeasuredSweep::add(const PointResult& point) {
     add_loop_point(&trace_, settings_.plan, point, settings_.loop.selector, settings_.detector,
                    settings_.loop.attenuation, hasThru_ ? &thru_ : nullptr);
-    update_group_delay_of_last(&trace_);
+    // The delays whose aperture holds the new point, among those measured.
+    update_delays_around(settings_.plan.synthesisedHz, trace_.s21Deg, order_, settings_.groupDelayAperture,
+                         point.index, &trace_.groupDelayNs);
     points_.push_back(point);
     if (settings_.reflection) {
         s11_.push_back(reflection_at(trace_, point.index, hasTerms_ ? &terms_ : nullptr));
@@ -285,8 +312,43 @@ void MeasuredSweep::smooth() {
     update_group_delay(&trace_);
 }
 
+bool MeasuredSweep::has_group_delay() const {
+    return !settings_.reflection && settings_.loop.selector != OSTREL_ADC_FIRST;
+}
+
+std::string MeasuredSweep::csv_comments() const {
+    const std::string range = unambiguous_delay_words();
+    if (!has_group_delay() || range.empty()) return "";
+    return "# group_delay_ns: over " + std::to_string(settings_.groupDelayAperture) +
+           " points in frequency order, unambiguous within " + range + "\n";
+}
+
+std::size_t MeasuredSweep::settled_rows() const {
+    const std::size_t measured = points_.size();
+    if (complete()) return measured;
+    // delayThrough_ never falls: the rows settled are those before the
+    // first that needs a point not yet measured.
+    const auto first = std::lower_bound(delayThrough_.begin(), delayThrough_.end(), measured);
+    return std::min(measured, static_cast<std::size_t>(first - delayThrough_.begin()));
+}
+
+double MeasuredSweep::unambiguous_delay_ns() const {
+    const std::vector<double> planned(settings_.plan.plannedHz.begin(), settings_.plan.plannedHz.end());
+    return measure::unambiguous_delay_ns(largest_step_hz(planned, order_));
+}
+
+std::string MeasuredSweep::unambiguous_delay_words() const { return delay_range_words(settings_.plan, order_); }
+
+std::vector<std::string> MeasuredSweep::warnings() const {
+    std::vector<std::string> said;
+    if (!has_group_delay()) return said;
+    const std::string folding = folding_warning(settings_.plan, order_, large_phase_steps(trace_.s21Deg, order_));
+    if (!folding.empty()) said.push_back(folding);
+    return said;
+}
+
 std::string MeasuredSweep::csv_text() const {
-    std::string text = csv_header();
+    std::string text = csv_comments() + csv_header();
     for (std::size_t i = 0; i < points_.size(); ++i) text += csv_row(i);
     return text;
 }
@@ -315,20 +377,26 @@ bool MeasuredSweep::touchstone_text(const std::string& fileName, TouchstoneForma
         *why = "a Touchstone file holds a whole sweep, and " + incomplete_reason();
         return false;
     }
-    *text = settings_.reflection
-                ? touchstone_s1p_text(trace_, s11_, format, description(date))
-                : measure::touchstone_text(trace_, format, description(date));
+    std::vector<std::string> comments = description(date);
+    const std::string range = unambiguous_delay_words();
+    if (has_group_delay() && !range.empty()) {
+        comments.push_back("group delay from these phases is unambiguous within " + range);
+    }
+    *text = settings_.reflection ? touchstone_s1p_text(trace_, s11_, format, comments)
+                                 : measure::touchstone_text(trace_, format, comments);
     return true;
 }
 
 Markers MeasuredSweep::markers() const {
     if (settings_.reflection) return Markers{};
-    return find_markers(trace_.frequencyHz, trace_.s21Db);
+    // At the planned frequencies, which a person reads and other tools
+    // line up with.
+    return find_markers(trace_.plannedHz, trace_.s21Db);
 }
 
 ReflectionMarkers MeasuredSweep::reflection_markers() const {
     if (!settings_.reflection) return ReflectionMarkers{};
-    const std::vector<double> hertz(trace_.frequencyHz.begin(), trace_.frequencyHz.end());
+    const std::vector<double> hertz(trace_.plannedHz.begin(), trace_.plannedHz.end());
     return find_reflection_markers(hertz, s11_);
 }
 
@@ -339,6 +407,8 @@ bool MeasuredSweep::markers_text(std::string* text, std::string* why) const {
     }
     *text = settings_.reflection ? describe_reflection_markers(reflection_markers())
                                  : format_markers(markers());
+    const std::string range = unambiguous_delay_words();
+    if (has_group_delay() && !range.empty()) *text += "unambiguous group delay: " + range + "\n";
     return true;
 }
 

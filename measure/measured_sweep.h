@@ -9,9 +9,10 @@
 // delay, markers, whether and how it is calibrated, whether it is complete
 // (and if not, where and why it stopped), and the texts of its files.
 //
-// Group delay is kept point by point: a point's delay needs the point after
-// it, so the CSV row of point i is whole once point i + 1 is measured or
-// the sweep has ended.
+// Group delay is kept point by point, between neighbours in frequency over
+// the settings' aperture: a point's delay needs the points around it in
+// frequency, so the CSV row of a point is whole once they are measured
+// (settled_rows) or the sweep has ended.
 //
 // Every file rule lives here: a Touchstone file needs a whole sweep, rising
 // frequencies and a name that fits the path (.s2p for transmission, .s1p
@@ -29,6 +30,7 @@
 
 #include "measure/calibration/calibration.h"
 #include "measure/calibration/one_port_calibration.h"
+#include "measure/defaults.h"
 #include "measure/formats/touchstone.h"
 #include "measure/loop/measuring_loop.h"
 #include "measure/plans/frequency_plan.h"
@@ -38,6 +40,7 @@
 #include "measure/timedomain/gate.h"
 #include "measure/timedomain/transform.h"
 #include "measure/traces/detector_model.h"
+#include "measure/traces/group_delay_aperture.h"
 #include "measure/traces/reference_trace.h"
 #include "measure/traces/trace_math.h"
 #include "measure/traces/trace.h"
@@ -50,12 +53,15 @@ struct SweepSettings {
     LoopSettings loop;
     DetectorModel detector;
     bool reflection = false;  // S11 through the bridge instead of S21
+    // Points the group delay is taken over (group_delay_aperture.h).
+    std::uint32_t groupDelayAperture = kDefaultGroupDelayAperture;
 };
 
 // Empty when a sweep can be measured with these settings; otherwise why
 // not: no points, an ADC selector other than first, second or both, no
 // readings a point, a detector model that cannot be used, a reflection
-// sweep that does not read both converters.
+// sweep that does not read both converters, a group delay aperture that
+// cannot be used.
 std::string sweep_settings_problem(const SweepSettings& settings);
 
 // What a calibration must share with a sweep of these settings.
@@ -119,10 +125,27 @@ public:
     std::string failure_text() const;
     std::string failure_detail() const;  // the same without the call and its result
 
-    // The CSV: its header, the row of measured point `index`, and all of it.
+    // The CSV: its comment lines ("# ..." lines before the header: the
+    // group delay's aperture and unambiguous range), its header, the row of
+    // measured point `index`, and all of it.
+    std::string csv_comments() const;
     std::string csv_header() const;
     std::string csv_row(std::size_t index) const;
     std::string csv_text() const;
+    // How many rows from the first are final: every point their group
+    // delay is taken from is measured. Rows after them may still change
+    // until the sweep ends.
+    std::size_t settled_rows() const;
+
+    // The group delay the plan's steps leave unambiguous, +/- this many
+    // nanoseconds (1 / (2 x the largest step)); 0 for a single point. In
+    // words, e.g. "+/-1000 ns (1 / (2 x the 500 kHz step))"; empty then.
+    double unambiguous_delay_ns() const;
+    std::string unambiguous_delay_words() const;
+    // What a reader of the measured points should be warned of, one
+    // sentence each: a group delay that may be folded back, naming the
+    // frequencies where the phase steps more than 90 degrees.
+    std::vector<std::string> warnings() const;
 
     // Comment lines for a file's head, and the plot's title.
     std::vector<std::string> description(const std::string& date) const;
@@ -139,7 +162,8 @@ public:
     // for reflection (only the one of the path is filled).
     Markers markers() const;
     ReflectionMarkers reflection_markers() const;
-    // The markers as text. False, with *why, when the sweep is not complete.
+    // The markers as text (a transmission sweep's end with the unambiguous
+    // group delay). False, with *why, when the sweep is not complete.
     bool markers_text(std::string* text, std::string* why) const;
 
     // What `request` asks for beyond the fixed searches, read off the
@@ -208,8 +232,11 @@ public:
 private:
     void add(const PointResult& point);
     void smooth();
+    bool has_group_delay() const;
 
     SweepSettings settings_;
+    FrequencyOrder order_;  // the plan's points in frequency order
+    std::vector<std::size_t> delayThrough_;  // delay_needs_through of order_
     bool hasThru_ = false;
     CalibrationStandard thru_;
     bool hasTerms_ = false;

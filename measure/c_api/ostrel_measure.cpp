@@ -119,6 +119,7 @@ void ostrel_measure_default_settings(OstrelMeasureSettings* settings) {
     settings->attenuationStepDb = measure::kDefaultAttenuationStepDb;
     settings->reflection = 0;
     settings->allowRepeats = 0;
+    settings->groupDelayAperture = measure::kDefaultGroupDelayAperture;
 }
 
 void ostrel_measure_convert(const OstrelMeasureSettings* settings, int32_t magnitudeMicrovolts,
@@ -144,6 +145,7 @@ OstrelMeasureSweep* ostrel_measure_create(const OstrelMeasureSettings* settings,
         made.loop.timeoutMilliseconds = settings->timeoutMilliseconds;
         made.loop.retries = settings->retries;
         made.reflection = settings->reflection != 0;
+        made.groupDelayAperture = settings->groupDelayAperture;
         made.detector = model_of(settings);
 
         std::string reason;
@@ -314,6 +316,7 @@ void ostrel_measure_columns(const OstrelMeasureSweep* sweep, const OstrelMeasure
         put(columns->vswr, i, readout.vswr);
         put(columns->resistanceOhm, i, readout.resistanceOhm);
         put(columns->reactanceOhm, i, readout.reactanceOhm);
+        put(columns->synthesisedHz, i, trace.synthesisedHz[i]);
     }
 }
 
@@ -367,6 +370,24 @@ void ostrel_measure_reflection_markers(const OstrelMeasureSweep* sweep,
 char* ostrel_measure_failure_text(const OstrelMeasureSweep* sweep) {
     try {
         return copy_text(sweep->sweep.failure_detail());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+double ostrel_measure_unambiguous_delay_ns(const OstrelMeasureSweep* sweep) {
+    try {
+        return sweep->sweep.unambiguous_delay_ns();
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
+
+char* ostrel_measure_warnings_text(const OstrelMeasureSweep* sweep) {
+    try {
+        std::string text;
+        for (const std::string& warning : sweep->sweep.warnings()) text += warning + "\n";
+        return copy_text(text);
     } catch (const std::exception&) {
         return nullptr;
     }

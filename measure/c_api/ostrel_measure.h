@@ -86,6 +86,9 @@ typedef struct OstrelMeasureSettings {
     double attenuationStepDb;
     int32_t reflection; /* 1: the detectors read S11 through the bridge */
     int32_t allowRepeats; /* 1: neighbours may share a tuning word */
+    /* The points group delay is taken over, between neighbours in
+     * frequency: odd, 3 (the central difference) to 1001. */
+    uint32_t groupDelayAperture;
 } OstrelMeasureSettings;
 
 /* Where the caller wants the measured points: each pointer (null to skip)
@@ -93,7 +96,7 @@ typedef struct OstrelMeasureSettings {
  * not be measured are NaN. */
 typedef struct OstrelMeasureColumns {
     uint32_t* plannedHz;
-    uint32_t* frequencyHz;
+    uint32_t* frequencyHz; /* the whole hertz below synthesisedHz (OstrelTWToFreq) */
     uint32_t* tuningWord;
     double* s21Db;
     double* s21Deg;
@@ -122,6 +125,9 @@ typedef struct OstrelMeasureColumns {
     double* vswr;
     double* resistanceOhm;
     double* reactanceOhm;
+    /* The frequency the synthesisers make of the tuning word, exactly
+     * (word x reference clock / 2^32): the CSV's frequency_hz. */
+    double* synthesisedHz;
 } OstrelMeasureColumns;
 
 /* Why a sweep stopped early. */
@@ -252,6 +258,17 @@ OSTREL_MEASURE_API void ostrel_measure_markers(const OstrelMeasureSweep* sweep,
                                                OstrelMeasureMarkers* markers);
 OSTREL_MEASURE_API void ostrel_measure_reflection_markers(const OstrelMeasureSweep* sweep,
                                                           OstrelMeasureReflectionMarkers* markers);
+
+/* The group delay the plan's steps leave unambiguous: +/- this many
+ * nanoseconds, 1 / (2 x the largest step between neighbours in frequency);
+ * 0 for a single point. */
+OSTREL_MEASURE_API double ostrel_measure_unambiguous_delay_ns(const OstrelMeasureSweep* sweep);
+
+/* The warnings about the measured points, one a line (each ending in a
+ * line break; empty when there are none), as the sweep tool gives them: a
+ * group delay that may be folded back where the phase steps more than 90
+ * degrees between neighbours. Null when memory ran out. */
+OSTREL_MEASURE_API char* ostrel_measure_warnings_text(const OstrelMeasureSweep* sweep);
 
 /* Texts, as the sweep tool writes them. The csv is null only when memory
  * ran out; the others are null with why when the sweep has no such file.

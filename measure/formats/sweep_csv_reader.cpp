@@ -50,6 +50,10 @@ bool read_sweep_csv_text(const std::string& text, ReferenceTrace* trace, std::st
         ++line;
         if (!content.empty() && content.back() == '\r') content.pop_back();
         if (content.empty()) continue;
+        // The comment lines the tool writes before its header (the group
+        // delay's range, a calibration's interpolation) say nothing of the
+        // values.
+        if (header.empty() && content[0] == '#') continue;
         const std::string at = "line " + std::to_string(line) + ": ";
         if (header.empty()) {
             header = fields_of(content);

@@ -43,6 +43,7 @@ class Settings(Structure):
         ("attenuationStepDb", c_double),
         ("reflection", c_int32),
         ("allowRepeats", c_int32),
+        ("groupDelayAperture", c_uint32),
     ]
 
 
@@ -51,7 +52,7 @@ _u32p, _i32p, _f64p = POINTER(c_uint32), POINTER(c_int32), POINTER(c_double)
 # Column record field -> (ctypes element type, the sweep tool's column name).
 COLUMNS = [
     ("plannedHz", c_uint32, "planned_hz"),
-    ("frequencyHz", c_uint32, "frequency_hz"),
+    ("frequencyHz", c_uint32, "whole_hz"),
     ("tuningWord", c_uint32, "tuning_word"),
     ("s21Db", c_double, "s21_db"),
     ("s21Deg", c_double, "s21_deg"),
@@ -78,6 +79,7 @@ COLUMNS = [
     ("vswr", c_double, "vswr"),
     ("resistanceOhm", c_double, "z_re_ohm"),
     ("reactanceOhm", c_double, "z_im_ohm"),
+    ("synthesisedHz", c_double, "frequency_hz"),
 ]
 
 
@@ -169,6 +171,8 @@ PROTOTYPES = {
     "ostrel_measure_markers": (None, [_SWEEP, POINTER(Markers)]),
     "ostrel_measure_reflection_markers": (None, [_SWEEP, POINTER(ReflectionMarkers)]),
     "ostrel_measure_failure_text": (c_void_p, [_SWEEP]),
+    "ostrel_measure_unambiguous_delay_ns": (c_double, [_SWEEP]),
+    "ostrel_measure_warnings_text": (c_void_p, [_SWEEP]),
     "ostrel_measure_csv_text": (c_void_p, [_SWEEP]),
     "ostrel_measure_touchstone_text": (c_void_p, [_SWEEP, c_char_p, c_int32, c_char_p, _WHY,
                                                   c_size_t]),
@@ -488,6 +492,13 @@ class Sweep:
 
     def csv_text(self) -> str:
         return _take_text(self._lib.ostrel_measure_csv_text(self._pointer))
+
+    @property
+    def unambiguous_delay_ns(self) -> float:
+        return self._lib.ostrel_measure_unambiguous_delay_ns(self._pointer)
+
+    def warnings(self) -> List[str]:
+        return _take_text(self._lib.ostrel_measure_warnings_text(self._pointer)).splitlines()
 
     def failure_text(self) -> str:
         return _take_text(self._lib.ostrel_measure_failure_text(self._pointer))

@@ -249,7 +249,8 @@ class Instrument:
               settle_us: Optional[int] = None, timeout_ms: Optional[int] = None,
               selector: int = ll.ADC_BOTH, reflection: bool = False,
               allow_repeats: bool = False, reference: Any = None, math: Optional[str] = None,
-              smooth: Optional[float] = None) -> "SweepResult":
+              smooth: Optional[float] = None,
+              group_delay_aperture: Optional[int] = None) -> "SweepResult":
         """Measures S21 over a plan, as the sweep tool does, and returns the
         points as NumPy arrays (see SweepResult).
 
@@ -260,7 +261,14 @@ class Instrument:
         the `frequencies` given (a sequence of Hz, or the path of a
         frequency list file in the sweep tool's syntax). Each is rounded to
         the synthesisers' nearest tuning word; `frequency_hz` is what they
-        produce, `planned_hz` what was asked for.
+        produce (a real number, word x reference clock / 2^32), `planned_hz`
+        what was asked for (whole hertz; the Touchstone rows and markers are
+        at these).
+
+        `group_delay_aperture` is the odd number of points the group delay
+        is taken over, between neighbours in frequency (unset: 3, the
+        central difference); `unambiguous_delay_ns` and `warnings` of the
+        result tell how far the plan's steps let it be trusted.
 
         `averages` readings are taken at each point; a point whose call
         fails is measured again up to `retries` more times (each unset: the
@@ -298,6 +306,8 @@ class Instrument:
         settings.selector = int(selector)
         settings.reflection = 1 if reflection else 0
         settings.allowRepeats = 1 if allow_repeats else 0
+        if group_delay_aperture is not None:
+            settings.groupDelayAperture = _whole(group_delay_aperture, "group_delay_aperture", 3)
         listed = None
         if frequencies is not None:
             if isinstance(frequencies, (str, os.PathLike)):

@@ -14,7 +14,7 @@ import os
 import signal
 import threading
 from dataclasses import dataclass, field
-from typing import Any, Callable, Dict, Iterator, Optional, Sequence, Union
+from typing import Any, Callable, Dict, Iterator, List, Optional, Sequence, Union
 
 import numpy as np
 
@@ -127,6 +127,13 @@ class SweepResult:
         self.math: Optional[str] = getattr(sweep, "math", None)
         self.smoothing: float = getattr(sweep, "smoothing", 0.0)
         self._reference_name: Optional[str] = getattr(sweep, "reference_name", None)
+        self.group_delay_aperture = sweep.settings.groupDelayAperture
+        #: The group delay the plan's steps leave unambiguous: +/- this many
+        #: nanoseconds, 1 / (2 x the largest step); 0 for a single point.
+        self.unambiguous_delay_ns = sweep.unambiguous_delay_ns
+        #: The layer's warnings about the measured points, as the sweep tool
+        #: gives them (a group delay that may be folded back, naming where).
+        self.warnings: List[str] = sweep.warnings()
 
     # The columns, as attributes for the type checker's sake (a reflection
     # sweep has s11 and its readouts in place of the S21 columns).

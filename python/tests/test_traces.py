@@ -30,8 +30,9 @@ def test_the_files_a_sweep_writes_read_back_equal(line, tmp_path, form):
     result.to_touchstone(path, format=form)
     read = ostrel.read_touchstone(path)
     assert read.ports == 2 and read.name == "line"
-    np.testing.assert_array_equal(read.frequency_hz, result.frequency_hz)
-    np.testing.assert_allclose(read.s21, result.s21, rtol=1e-12)
+    # Rows at the planned frequencies, values to nine significant digits.
+    np.testing.assert_array_equal(read.frequency_hz, result.planned_hz)
+    np.testing.assert_allclose(read.s21, result.s21, rtol=1e-8)
     assert np.max(np.abs(read.s[:, 0, :])) < 1e-12  # written as -300 dB or zero
 
 
@@ -52,7 +53,8 @@ def test_a_sweep_against_itself_and_smoothing(line, tmp_path):
     ratio = again.math_values
     np.testing.assert_allclose(np.abs(ratio), 1.0, atol=1e-6)
     np.testing.assert_allclose(np.angle(ratio), 0.0, atol=1e-6)
-    assert again.csv_text().splitlines()[0].endswith(
+    header = next(line for line in again.csv_text().splitlines() if not line.startswith("#"))
+    assert header.endswith(
         "reference_db,reference_deg,data_over_reference_db,data_over_reference_deg")
     # The same maths on a result after the sweep, against its own file.
     first.to_touchstone(tmp_path / "first.s2p")
@@ -62,7 +64,8 @@ def test_a_sweep_against_itself_and_smoothing(line, tmp_path):
         sweep(reference=ostrel.ReferenceTrace(np.array([2e6, 70e6]), np.array([1, 1j])))
 
     smoothed = sweep(smooth=10)
-    assert smoothed.csv_text().splitlines()[1].endswith(",10")
+    rows = [line for line in smoothed.csv_text().splitlines() if not line.startswith("#")]
+    assert rows[1].endswith(",10")
     s21 = first.s21
     window = [np.mean(s21[max(0, i - r):i + r + 1]) for i, r in
               ((i, min(2, i, len(s21) - 1 - i)) for i in range(len(s21)))]

@@ -344,13 +344,16 @@ TEST_F(LiveServerTest, AReferenceStoredOrSentAndTheMathsAgainstIt) {
     const auto csv = client()->Get("/api/sweep.csv");
     ASSERT_TRUE(csv);
     ASSERT_GT(csv->body.size(), 4096u);
-    const std::string header = csv->body.substr(0, csv->body.find('\n'));
+    // The header follows the comment lines.
+    std::size_t headerAt = 0;
+    while (csv->body.compare(headerAt, 1, "#") == 0) headerAt = csv->body.find('\n', headerAt) + 1;
+    const std::string header = csv->body.substr(headerAt, csv->body.find('\n', headerAt) - headerAt);
     EXPECT_NE(header.find(",reference_db,reference_deg,data_over_reference_db,data_over_reference_deg"),
               std::string::npos)
         << header;
     // The same sweep again against itself: 0 dB and 0 degrees at every point.
     std::size_t rows = 0;
-    for (std::size_t at = csv->body.find('\n') + 1; at < csv->body.size(); ++rows) {
+    for (std::size_t at = csv->body.find('\n', headerAt) + 1; at < csv->body.size(); ++rows) {
         const std::size_t end = csv->body.find('\n', at);
         const std::string row = csv->body.substr(at, end - at);
         at = end + 1;

@@ -193,11 +193,12 @@ TEST(TouchstoneReader, FilesTheLayerWritesReadBackEqual) {
         const std::size_t kept[] = {0, 2, 3};  // the point out of range is left out
         ASSERT_EQ(two.frequencyHz.size(), 3u);
         ASSERT_EQ(one.frequencyHz.size(), 3u);
+        // Touchstone numbers carry nine significant digits.
         for (std::size_t r = 0; r < 3; ++r) {
-            EXPECT_EQ(two.frequencyHz[r], trace.frequencyHz[kept[r]]);
-            EXPECT_LT(std::abs(two.s21[r] - measure::s21_at(trace, kept[r])), 1e-12);
+            EXPECT_EQ(two.frequencyHz[r], trace.plannedHz[kept[r]]);
+            EXPECT_LT(std::abs(two.s21[r] - measure::s21_at(trace, kept[r])), 1e-8);
             EXPECT_LT(std::abs(two.s11[r]) + std::abs(two.s12[r]) + std::abs(two.s22[r]), 1e-12);
-            EXPECT_LT(std::abs(one.s11[r] - s11[kept[r]]), 1e-12);
+            EXPECT_LT(std::abs(one.s11[r] - s11[kept[r]]), 1e-8);
         }
     }
 }

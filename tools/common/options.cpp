@@ -35,14 +35,17 @@ constexpr const char* kFooter =
     "Numbers: 200, 1.5k, 10M, 100p, 1e7 (suffixes p n u m k M G T); frequencies may\n"
     "add Hz (10kHz, 1.5 MHz) and are whole hertz.\n"
     "CSV columns: frequency_hz (what the synthesisers make of the point's tuning word,\n"
-    "in whole hertz), planned_hz, tuning_word, s21_db, s21_deg, group_delay_ns,\n"
+    "to the millihertz), planned_hz, tuning_word, s21_db, s21_deg, group_delay_ns,\n"
     "calibrated (1 or 0), then for each ADC read adcN_word (the last raw result word),\n"
     "adcN_counts, adcN_uv (means over the point's readings within the range),\n"
     "adcN_range (-1 below, 0 within, +1 above the range; the first reading out of\n"
     "range), then dds_us, start_us, done_us: microsecond clock readings when the\n"
     "synthesisers were loaded, when the first conversion was started, and after the\n"
-    "last reading. A value that could not be measured is nan. A row is written when\n"
-    "the next point is measured (its group delay needs it).\n"
+    "last reading. A value that could not be measured is nan. A '#' line before the\n"
+    "header gives the group delay's aperture and the delay range the steps leave\n"
+    "unambiguous (1 / (2 x step)); a phase step above 90 degrees is warned about.\n"
+    "A row is written once the points its group delay is taken from are measured.\n"
+    "Touchstone rows and markers are at the planned frequencies.\n"
     "Calibration: --standard thru --calibration FILE measures the thru (the cables\n"
     "joined without the device) into FILE; --calibration FILE then divides every sweep\n"
     "of the same plan and settings by it.\n"
@@ -326,7 +329,8 @@ int parse_command_line(int argc, char** argv, Options* options) {
                 phaseScale = shown(measure::kDefaultPhaseMicrovoltsPerDegree),
                 magnitudeIntercept = shown(measure::kDefaultMagnitudeMicrovoltsAt0Db),
                 phaseIntercept = shown(measure::kDefaultPhaseMicrovoltsAt0Degrees),
-                attenuationStep = shown(measure::kDefaultAttenuationStepDb);
+                attenuationStep = shown(measure::kDefaultAttenuationStepDb),
+                aperture = shown(measure::kDefaultGroupDelayAperture);
     std::string adc = "both", spacing = "lin", touchstoneFormat = "db", math, smooth;
     std::vector<std::string> merge;
     std::string timeMode = "lowpass", window = "kaiser:6", velocityFactor = "0.66", gate, gateWindow = "hann";
@@ -352,6 +356,10 @@ int parse_command_line(int argc, char** argv, Options* options) {
         ->type_name("MS")->capture_default_str();
     app.add_option("--retries", retries,
                    "further attempts at a point whose send, read or wait failed, 0 to 100")
+        ->type_name("N")->capture_default_str();
+    app.add_option("--group-delay-aperture", aperture,
+                   "points the group delay is taken over, odd, 3 (the central difference) to " +
+                       std::to_string(measure::kMaxGroupDelayAperture))
         ->type_name("N")->capture_default_str();
     app.add_flag("--allow-repeats", options->allowRepeats,
                  "measure points that round to the same tuning word (refused otherwise)");
@@ -461,6 +469,8 @@ int parse_command_line(int argc, char** argv, Options* options) {
         !whole_option("--averages", averages, 1, 100000, &loop.averages) ||
         !whole_option("--timeout", timeout, 1, 4000000, &loop.timeoutMilliseconds) ||
         !whole_option("--retries", retries, 0, 100, &loop.retries) ||
+        !whole_option("--group-delay-aperture", aperture, 3, measure::kMaxGroupDelayAperture,
+                      &options->settings.groupDelayAperture) ||
         !real_option("--mag-scale", magnitudeScale, true, &detector.magnitudeMicrovoltsPerDb) ||
         !real_option("--phase-scale", phaseScale, true, &detector.phaseMicrovoltsPerDegree) ||
         !real_option("--mag-intercept", magnitudeIntercept, false, &detector.magnitudeMicrovoltsAt0Db) ||
@@ -468,6 +478,8 @@ int parse_command_line(int argc, char** argv, Options* options) {
         !real_option("--atten-step-db", attenuationStep, false, &detector.attenuationStepDb)) {
         return kExitBadInput;
     }
+    const std::string apertureProblem = measure::group_delay_aperture_problem(options->settings.groupDelayAperture);
+    if (!apertureProblem.empty()) return bad("--group-delay-aperture: " + apertureProblem);
     const std::map<std::string, int> selectors = {
         {"first", OSTREL_ADC_FIRST}, {"second", OSTREL_ADC_SECOND}, {"both", OSTREL_ADC_BOTH}};
     loop.selector = selectors.at(adc);

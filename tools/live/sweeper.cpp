@@ -40,7 +40,8 @@ std::string without_break(std::string row) {
 std::string start_json(std::uint64_t number, const common::Options& options,
                        const measure::MeasuredSweep& sweep) {
     const std::string header = without_break(sweep.csv_header());
-    const std::vector<std::uint32_t>& plan = options.settings.plan.frequencyHz;
+    // The page's axis: the planned frequencies, as the sweep tool's plot.
+    const std::vector<std::uint32_t>& plan = options.settings.plan.plannedHz;
     std::vector<std::string> frequencies;
     frequencies.reserve(plan.size());
     for (const std::uint32_t hertz : plan) frequencies.push_back(std::to_string(hertz));
@@ -132,21 +133,21 @@ void Sweeper::run() {
         if (stopRequest_ != nullptr && *stopRequest_ != 0) break;
         if (instrument_ == nullptr && !reopen()) continue;
 
-        // As the sweep tool does: each point into the sweep, and the row of
-        // the one before it whole once this one has given its group delay.
+        // As the sweep tool does: each point into the sweep, and the rows
+        // kept once the points their group delay is taken from are in;
+        // the page is sent each point's row and the one before it anew.
         measure::MeasuredSweep sweep = prepared(options, generation);
-        std::string csv = sweep.csv_header();
+        std::string csv = sweep.csv_comments() + sweep.csv_header();
+        std::size_t csvRows = 0;
         hub_.begin_sweep(number, start_json(number, options, sweep));
         const Clock::time_point started = Clock::now();
         const bool complete = sweep.run(
             instrument_,
             [&](const measure::PointResult& point) {
-                std::string previousRow;
-                if (point.index > 0) {
-                    previousRow = sweep.csv_row(point.index - 1);
-                    csv += previousRow;
-                    previousRow.pop_back();
+                for (const std::size_t settled = sweep.settled_rows(); csvRows < settled; ++csvRows) {
+                    csv += sweep.csv_row(csvRows);
                 }
+                const std::string previousRow = point.index > 0 ? without_break(sweep.csv_row(point.index - 1)) : "";
                 hub_.add_point(point.index, without_break(sweep.csv_row(point.index)), previousRow);
                 if (point.attempts > 1) {
                     set_error("point " + std::to_string(point.index + 1) + " was measured again after " +
@@ -159,9 +160,9 @@ void Sweeper::run() {
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
 
         if (complete) {
-            std::string lastRow = sweep.measured_count() > 0 ? sweep.csv_row(sweep.measured_count() - 1) : "";
-            csv += lastRow;
-            lastRow = without_break(lastRow);
+            for (; csvRows < sweep.measured_count(); ++csvRows) csv += sweep.csv_row(csvRows);
+            const std::string lastRow =
+                sweep.measured_count() > 0 ? without_break(sweep.csv_row(sweep.measured_count() - 1)) : "";
             // A smoothed sweep's rows are whole only now: all of them again.
             std::string smoothedRows;
             if (sweep.smoothing() > 0.0) {
@@ -178,6 +179,9 @@ void Sweeper::run() {
             const std::string markers =
                 markers_json(markersText) + ",\"markerPoints\":" +
                 (reflection_ ? std::string("[]") : marker_points_json(sweep.markers()));
+            std::vector<std::string> warningTexts;
+            for (const std::string& warning : sweep.warnings()) warningTexts.push_back(json_string(warning));
+            const std::string warnings = json_array(warningTexts);
             std::lock_guard<std::mutex> lock(mutex_);
             ++sweepsDone_;
             lastSweepSeconds_ = seconds;
@@ -188,6 +192,7 @@ void Sweeper::run() {
             hub_.complete_sweep("{\"sweep\":" + std::to_string(number) +
                                     ",\"sweeps\":" + std::to_string(sweepsDone_) +
                                     ",\"seconds\":" + json_number(seconds) + ",\"markers\":" + markers +
+                                    ",\"warnings\":" + warnings +
                                     ",\"row\":" + json_string(lastRow) + smoothedRows + "}",
                                 lastRow);
             if (config_.sweepLimit != 0 && sweepsDone_ >= config_.sweepLimit) stopping_ = true;

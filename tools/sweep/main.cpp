@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     }
 
     sweep::CsvOutput output;
-    if (!output.open(options.outputPath) || !output.write(sweep.csv_header())) {
+    if (!output.open(options.outputPath) || !output.write(sweep.csv_comments() + sweep.csv_header())) {
         OstrelClose(instrument);
         return fail(common::kExitWriteFailed, output.error() + "; nothing was measured");
     }
@@ -266,11 +266,11 @@ int main(int argc, char** argv) {
         instrument,
         [&](const measure::PointResult& point) {
             // Whole rows only, each written once its group delay is known
-            // (with the next point): a sweep that stops leaves every row
-            // before it complete.
-            if (point.index > 0 && !rowsAtEnd) {
-                if (!output.write(sweep.csv_row(point.index - 1))) return false;
-                ++rows;
+            // (the points around it in frequency are measured; with
+            // smoothing, once the whole sweep is): a sweep that stops leaves
+            // every row before it complete.
+            for (std::size_t settled = sweep.settled_rows(); !rowsAtEnd && rows < settled; ++rows) {
+                if (!output.write(sweep.csv_row(rows))) return false;
             }
             if (point.attempts > 1) ++retried;
             progress.show(point.index + 1, point.frequencyHz);
@@ -281,15 +281,16 @@ int main(int argc, char** argv) {
     OstrelClose(instrument);
     const std::string date = measure::utc_timestamp(measure::sweep_time());
     const measure::Failure& failure = sweep.failure();
-    // The last row, whose delay is taken from the step before it (with
+    // The last rows, whose delays are taken from the points measured (with
     // smoothing, every row).
-    while (!options.gated && rows < sweep.measured_count() && failure.reason != measure::StopReason::Caller) {
+    // A gated sweep's rows are written once it is gated.
+    for (; !options.gated && failure.reason != measure::StopReason::Caller && rows < sweep.measured_count(); ++rows) {
         if (!output.write(sweep.csv_row(rows))) {
             output.abandon();
             return fail(common::kExitWriteFailed, output.error() + what_was_kept(options, output, rows, retried));
         }
-        ++rows;
     }
+    for (const std::string& warning : sweep.warnings()) common::say("warning: " + warning);
 
     if (!complete) {
         output.abandon();

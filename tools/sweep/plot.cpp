@@ -42,8 +42,8 @@ struct Axis {
 Axis axis_for(const common::Options& options, const measure::Trace& trace) {
     Axis axis;
     axis.logarithmic = options.logAxis || options.settings.plan.spacing == measure::Spacing::Logarithmic;
-    double low = trace.frequencyHz.front(), high = low;
-    for (const std::uint32_t f : trace.frequencyHz) {
+    double low = trace.plannedHz.front(), high = low;
+    for (const std::uint32_t f : trace.plannedHz) {
         low = f < low ? f : low;
         high = f > high ? f : high;
     }
@@ -75,7 +75,7 @@ double between(double a, double b, const Axis& axis) {
 // lines are broken there too. The number of bands drawn.
 int gap_bands(std::FILE* gnuplot, const measure::Trace& trace, const std::vector<double>& values,
               const Axis& axis) {
-    const std::vector<std::uint32_t>& f = trace.frequencyHz;
+    const std::vector<std::uint32_t>& f = trace.plannedHz;
     int bands = 0;
     for (std::size_t i = 0; i < values.size();) {
         if (!std::isnan(values[i])) {
@@ -199,14 +199,15 @@ void write_points(std::FILE* gnuplot, const measure::Trace& trace, const std::ve
                   bool magnitude, const Axis& axis) {
     double previous = NAN;
     bool any = false;
-    for (std::size_t i = 0; i < values.size() && i < trace.frequencyHz.size(); ++i) {
+    for (std::size_t i = 0; i < values.size() && i < trace.plannedHz.size(); ++i) {
+        // A blank line ends a line: at a gap, and where the phase wraps.
         if (std::isnan(values[i])) {
             if (!std::isnan(previous)) std::fputs("\n", gnuplot);
         } else {
             if (!magnitude && !std::isnan(previous) && std::fabs(values[i] - previous) > 180.0) {
                 std::fputs("\n", gnuplot);
             }
-            std::fprintf(gnuplot, "%s %s\n", number(trace.frequencyHz[i] / axis.scale).c_str(),
+            std::fprintf(gnuplot, "%s %s\n", number(trace.plannedHz[i] / axis.scale).c_str(),
                          number(values[i]).c_str());
             any = true;
         }
@@ -342,7 +343,7 @@ bool run_gnuplot(const common::Options& options, const measure::Trace& trace, in
         *why = "gnuplot draws .png, .svg or .pdf files only";
         return false;
     }
-    if (trace.frequencyHz.empty()) {
+    if (trace.plannedHz.empty()) {
         *why = "the sweep has no points";
         return false;
     }
@@ -375,8 +376,8 @@ bool run_gnuplot(const common::Options& options, const measure::Trace& trace, in
 
 // The frequency axis's settings, for the panels drawn against frequency.
 void frequency_axis(std::FILE* gnuplot, const measure::Trace& trace, const Axis& axis) {
-    double low = trace.frequencyHz.front(), high = low;
-    for (const std::uint32_t f : trace.frequencyHz) {
+    double low = trace.plannedHz.front(), high = low;
+    for (const std::uint32_t f : trace.plannedHz) {
         low = f < low ? f : low;
         high = f > high ? f : high;
     }
