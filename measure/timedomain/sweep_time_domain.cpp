@@ -46,7 +46,7 @@ bool MeasuredSweep::apply_gate(const TimeDomainSettings& settings, const TimeGat
     } else {
         for (std::size_t i = 0; i < gated.size(); ++i) {
             const double magnitude = std::abs(gated[i]);
-            trace_.s21Db[i] = magnitude > 0.0 ? 20.0 * std::log10(magnitude) : -HUGE_VAL;
+            trace_.s21Db[i] = magnitude > 0.0 ? 20.0 * std::log10(magnitude) : -300.0;  // as smoothing writes 0
             double degrees = std::arg(gated[i]) * 180.0 / 3.14159265358979323846;
             if (degrees <= -180.0) degrees += 360.0;
             trace_.s21Deg[i] = degrees;
