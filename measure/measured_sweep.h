@@ -226,7 +226,7 @@ public:
     // a gated sweep is no calibration standard. False, with *why, and the
     // sweep as it was, otherwise.
     bool apply_gate(const TimeDomainSettings& settings, const TimeGate& gate, std::string* why);
-    // Empty, or e.g. "gated 10 to 20 ns (hann), low-pass, kaiser:6 window".
+    // Empty, or e.g. "gated 10 to 20 ns (hann), lowpass, kaiser:6 window".
     const std::string& gate_state() const { return gateState_; }
 
 private:
