@@ -354,10 +354,6 @@ class SweepResult:
         return found
 
 
-# The largest kit file read, as the layer's reader allows.
-_KIT_FILE_LIMIT = 16 * 1024
-
-
     # ---- time domain ----------------------------------------------------------
 
     def time_domain(self, mode: str = "lowpass", window: str = "kaiser:6",
@@ -395,6 +391,10 @@ _KIT_FILE_LIMIT = 16 * 1024
         """Writes the sweep tool's --time-domain CSV, atomically."""
         _measure.write_file(os.fspath(path),
                             self._sweep.time_domain_csv(mode, window, float(velocity_factor), date))
+
+
+# The largest kit file read, as the layer's reader allows.
+_KIT_FILE_LIMIT = 16 * 1024
 
 
 def _touchstone_format(name: str) -> int:
