@@ -59,11 +59,4 @@ void update_group_delay(Trace* trace) {
     trace->groupDelayNs = group_delay_ns(trace->frequencyHz, trace->s21Deg);
 }
 
-void update_group_delay_of_last(Trace* trace) {
-    const std::size_t n = trace->s21Deg.size();
-    for (std::size_t i = n >= 2 ? n - 2 : 0; i < n; ++i) {
-        trace->groupDelayNs[i] = group_delay_at(trace->frequencyHz, trace->s21Deg, i);
-    }
-}
-
 }  // namespace measure

@@ -48,10 +48,6 @@ std::string missing_reason(const Trace& trace, std::size_t index);
 // differences between neighbours in the trace's order.
 void update_group_delay(Trace* trace);
 
-// Recomputes the group delay of the last point and of the one before it,
-// the two that a point just added changes.
-void update_group_delay_of_last(Trace* trace);
-
 }  // namespace measure
 
 #endif
