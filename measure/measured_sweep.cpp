@@ -284,6 +284,7 @@ bool MeasuredSweep::run(VNADeviceHelper* instrument, const PointSink& onPoint,
     trace_.calibrated = settings_.reflection && hasTerms_;
     points_.clear();
     s11_.clear();
+    gateState_.clear();
     points_.reserve(planned_count());
     if (settings_.reflection) s11_.reserve(planned_count());
     failure_ = Failure{};
@@ -495,11 +496,13 @@ std::vector<std::string> MeasuredSweep::description(const std::string& date) con
                         " % of the span, in complex form, after calibration");
     }
     for (const std::string& warning : calibrationWarnings_) lines.push_back("calibration warning: " + warning);
+    if (!gateState_.empty()) lines.push_back("the response is " + gateState_);
     return lines;
 }
 
 std::string MeasuredSweep::title(const std::string& date) const {
-    return plan_summary(settings_.plan) + ", " + calibration_state() + ", measured " + date;
+    return plan_summary(settings_.plan) + ", " + calibration_state() +
+           (gateState_.empty() ? "" : ", " + gateState_) + ", measured " + date;
 }
 
 bool MeasuredSweep::touchstone_text(const std::string& fileName, TouchstoneFormat format,
@@ -574,6 +577,10 @@ bool MeasuredSweep::calibration_text(const std::string& name, const std::string&
     }
     if (smoothPercent_ > 0.0) {
         *why = "a standard is stored as measured, without smoothing";
+        return false;
+    }
+    if (!gateState_.empty()) {
+        *why = "a standard must be measured as it is, not gated";
         return false;
     }
     return calibration_with_standard(existing, calibration_settings_of(settings_),

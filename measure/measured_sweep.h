@@ -39,6 +39,8 @@
 #include "measure/readouts/marker_readouts.h"
 #include "measure/readouts/markers.h"
 #include "measure/readouts/reflection_markers.h"
+#include "measure/timedomain/gate.h"
+#include "measure/timedomain/transform.h"
 #include "measure/traces/detector_model.h"
 #include "measure/traces/group_delay_aperture.h"
 #include "measure/traces/reference_trace.h"
@@ -242,6 +244,22 @@ public:
     bool set_smoothing(double percent, std::string* why);
     double smoothing() const { return smoothPercent_; }
 
+    // The time-domain view of a complete sweep (S11 for reflection, S21
+    // for transmission; `settings.reflection` is taken from the sweep).
+    // False, with *why, for a sweep that is not complete, a plan the mode
+    // cannot use or a point without a value (transform.h).
+    bool time_domain(const TimeDomainSettings& settings, TimeDomainResponse* response,
+                     std::string* why) const;
+
+    // Replaces the complete sweep's response by its gated response
+    // (gate.h): its CSV, Touchstone file, markers and plot then show the
+    // gated response, and its description and title say so. Once only;
+    // a gated sweep is no calibration standard. False, with *why, and the
+    // sweep as it was, otherwise.
+    bool apply_gate(const TimeDomainSettings& settings, const TimeGate& gate, std::string* why);
+    // Empty, or e.g. "gated 10 to 20 ns (hann), lowpass, kaiser:6 window".
+    const std::string& gate_state() const { return gateState_; }
+
 private:
     void add(const PointResult& point);
     void correct_last_transmission(const PointResult& point);
@@ -279,6 +297,7 @@ private:
     std::vector<Complex> reference_;
     TraceMath math_ = TraceMath::None;
     double smoothPercent_ = 0.0;
+    std::string gateState_;
 };
 
 }  // namespace measure

@@ -12,7 +12,7 @@
 # Windows build unpacks cpp-httplib's source package with dpkg-dev.
 set -euo pipefail
 
-native=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev gnuplot-nox libcpp-httplib-dev)
+native=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev gnuplot-nox libcpp-httplib-dev libeigen3-dev)
 full=("${native[@]}" clang libclang-rt-14-dev llvm libbenchmark-dev
       g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32 lld
       python3-pip python3-venv python3-setuptools python3-wheel python3-numpy

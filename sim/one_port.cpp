@@ -1,5 +1,7 @@
 #include "one_port.h"
 
+#include <cmath>
+
 namespace sim {
 namespace {
 
@@ -13,6 +15,42 @@ std::complex<double> from_impedance(std::complex<double> z) {
 // at its resonance needs no infinite impedance.
 std::complex<double> from_admittance(std::complex<double> y) {
     return (1.0 - kReferenceImpedanceOhm * y) / (1.0 + kReferenceImpedanceOhm * y);
+}
+
+constexpr double kSpeedOfLight = 299792458.0;
+
+// Along `metres` of lossless line towards the generator: the reflection
+// turns back by twice the electrical length.
+std::complex<double> along_line(std::complex<double> gamma, const CableSettings& cable, double frequencyHz,
+                                double metres) {
+    const double beta = 2.0 * kPi * frequencyHz / (cable.velocityFactor * kSpeedOfLight);
+    return gamma * std::polar(1.0, -2.0 * beta * metres);
+}
+
+// A shunt conductance g (normalised to the line) across a reflection
+// gamma: y' = y + g with y = (1 - gamma) / (1 + gamma), written without
+// dividing so that a short (gamma -1) needs no infinite admittance.
+std::complex<double> with_shunt(std::complex<double> gamma, double g) {
+    return (2.0 * gamma - g * (1.0 + gamma)) / (2.0 + g * (1.0 + gamma));
+}
+
+std::complex<double> cable_reflection(const OnePortSettings& device, double frequencyHz) {
+    const CableSettings& cable = device.cable;
+    const double z0 = cable.lineOhm;
+    const double r = device.resistanceOhm;
+    // The termination against the line's impedance.
+    std::complex<double> gamma = std::isinf(r) ? 1.0 : (r - z0) / (r + z0);
+    if (std::isnan(cable.faultM)) {
+        gamma = along_line(gamma, cable, frequencyHz, cable.lengthM);
+    } else {
+        gamma = along_line(gamma, cable, frequencyHz, cable.lengthM - cable.faultM);
+        // A fault of 0 ohm is a dead short across the line.
+        gamma = cable.faultOhm > 0.0 ? with_shunt(gamma, z0 / cable.faultOhm) : -1.0;
+        gamma = along_line(gamma, cable, frequencyHz, cable.faultM);
+    }
+    // From the line's impedance to the reference 50 ohm.
+    const double zr = kReferenceImpedanceOhm;
+    return ((z0 - zr) + (z0 + zr) * gamma) / ((z0 + zr) + (z0 - zr) * gamma);
 }
 
 // A standard's offset, there and back.
@@ -37,6 +75,7 @@ std::complex<double> one_port_reflection(const OnePortSettings& device, double f
         }
         case OnePortKind::Load: return 0.0;  // matched to its offset, which changes nothing
         case OnePortKind::Resistor: return from_impedance(r);
+        case OnePortKind::Cable: return cable_reflection(device, frequencyHz);
         case OnePortKind::SeriesRlc:
             if (omega <= 0.0) return 1.0;  // the capacitor blocks DC
             return from_impedance(r + j * omega * device.inductanceHenry +

@@ -19,6 +19,8 @@ constexpr double kReferenceImpedanceOhm = 50.0;
 //   series-rlc    Z = R + j w L + 1 / (j w C)
 //   parallel-rlc  1 / Z = 1 / R + 1 / (j w L) + j w C
 //   resistor      Z = R
+//   cable         the termination R (or an open end) seen through the line,
+//                 the fault's shunt added on the way (settings.h)
 std::complex<double> one_port_reflection(const OnePortSettings& device, double frequencyHz);
 
 }  // namespace sim

@@ -8,8 +8,15 @@
 //                              complement: a notch) or isolation (both
 //                              ports terminated: only a leakage passes); on the reflection
 //                              path open, short, load (50 ohm), series-rlc
-//                              (default), parallel-rlc or resistor
-//   OSTREL_SIM_DUT_R           resistance of the one-port in ohm (50)
+//                              (default), parallel-rlc, resistor or cable
+//   OSTREL_SIM_DUT_R           resistance of the one-port in ohm (50); the
+//                              cable's termination, inf for an open end
+//   OSTREL_SIM_DUT_LENGTH_M    the cable's length in metres (1)
+//   OSTREL_SIM_DUT_VF          the cable's velocity factor, 0.01..1 (0.66)
+//   OSTREL_SIM_DUT_Z0          the cable's impedance in ohm (50)
+//   OSTREL_SIM_DUT_FAULT_M     a fault this far along the cable in metres
+//                              (none), within its length
+//   OSTREL_SIM_DUT_FAULT_R     the fault's shunt resistance in ohm (100)
 //   OSTREL_SIM_DUT_L           inductance of the RLC one-ports in henry (1e-6)
 //   OSTREL_SIM_DUT_C           capacitance of the RLC one-ports in farad (250e-12)
 //   OSTREL_SIM_DUT_OFFSET_PS   the open, short and load behind a lossless
@@ -53,6 +60,7 @@
 // the wrong settings; the message gives the allowed values or range.
 #include "settings.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -157,13 +165,14 @@ void read_devices(Reader& reader, Settings& settings) {
     static const char* const kDutNames[] = {"bandpass", "lowpass",     "highpass",     "thru",
                                             "delayline", "bandstop",   "isolation",    "open",
                                             "short",     "load",       "series-rlc",   "parallel-rlc",
-                                            "resistor",  nullptr};
+                                            "resistor",  "cable",      nullptr};
     static const DutKind kTwoPorts[] = {DutKind::BandPass, DutKind::LowPass, DutKind::HighPass,
                                         DutKind::Thru, DutKind::DelayLine, DutKind::BandStop,
                                         DutKind::Isolation};
     static const OnePortKind kOnePorts[] = {OnePortKind::Open,      OnePortKind::Short,
                                             OnePortKind::Load,      OnePortKind::SeriesRlc,
-                                            OnePortKind::ParallelRlc, OnePortKind::Resistor};
+                                            OnePortKind::ParallelRlc, OnePortKind::Resistor,
+                                            OnePortKind::Cable};
     constexpr int kFirstOnePort = 7;
     const int dut = reader.choice("OSTREL_SIM_DUT", kDutNames);
     const bool reflection = settings.path == SignalPath::Reflection;
@@ -178,7 +187,19 @@ void read_devices(Reader& reader, Settings& settings) {
     } else if (dut >= 0) {
         settings.dut.kind = kTwoPorts[dut];
     }
-    reader.number("OSTREL_SIM_DUT_R", 0.0, 1e9, &settings.onePort.resistanceOhm);
+    const char* termination = reader.value("OSTREL_SIM_DUT_R");
+    if (termination != nullptr && std::strcmp(termination, "inf") == 0 &&
+        settings.onePort.kind == OnePortKind::Cable) {
+        settings.onePort.resistanceOhm = HUGE_VAL;
+    } else {
+        reader.number("OSTREL_SIM_DUT_R", 0.0, 1e9, &settings.onePort.resistanceOhm);
+    }
+    CableSettings& cable = settings.onePort.cable;
+    reader.number("OSTREL_SIM_DUT_LENGTH_M", 0.0, 1e6, &cable.lengthM);
+    reader.number("OSTREL_SIM_DUT_VF", 0.01, 1.0, &cable.velocityFactor);
+    reader.number("OSTREL_SIM_DUT_Z0", 1.0, 1e4, &cable.lineOhm);
+    reader.number("OSTREL_SIM_DUT_FAULT_M", 0.0, cable.lengthM, &cable.faultM);
+    reader.number("OSTREL_SIM_DUT_FAULT_R", 0.0, 1e9, &cable.faultOhm);
     reader.number("OSTREL_SIM_DUT_L", 1e-15, 1e3, &settings.onePort.inductanceHenry);
     reader.number("OSTREL_SIM_DUT_C", 1e-18, 1e3, &settings.onePort.capacitanceFarad);
     reader.number("OSTREL_SIM_DUT_OFFSET_PS", 0.0, 1e6, &settings.onePort.standardOffsetPs);

@@ -45,10 +45,23 @@ struct TransmissionFixture {
 // test (reflection).
 enum class SignalPath { Transmission, Reflection };
 
-enum class OnePortKind { Open, Short, Load, SeriesRlc, ParallelRlc, Resistor };
+enum class OnePortKind { Open, Short, Load, SeriesRlc, ParallelRlc, Resistor, Cable };
+
+// A lossless cable as a one-port: `lengthM` of line of impedance `lineOhm`
+// and velocity factor `velocityFactor`, ended in the one-port's
+// resistance (infinite for an open end); with a fault at `faultM` (NaN:
+// none) a shunt resistance `faultOhm` across the line there.
+struct CableSettings {
+    double lengthM = 1.0;
+    double velocityFactor = 0.66;
+    double lineOhm = 50.0;
+    double faultM = std::numeric_limits<double>::quiet_NaN();
+    double faultOhm = 100.0;
+};
 
 // The one-port device under test of the reflection path. The series and
-// parallel RLC use all three values, the resistor only `resistanceOhm`.
+// parallel RLC use all three values, the resistor only `resistanceOhm`,
+// the cable `cable` and `resistanceOhm` as its termination.
 struct OnePortSettings {
     OnePortKind kind = OnePortKind::SeriesRlc;
     double resistanceOhm = 50.0;
@@ -60,6 +73,7 @@ struct OnePortSettings {
     double standardOffsetPs = 0.0;
     double openCapacitanceFf = 0.0;
     double shortInductancePh = 0.0;
+    CableSettings cable;
 };
 
 // A fault that strikes call number `atCall` (counting from 1; 0 never) and

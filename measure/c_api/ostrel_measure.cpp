@@ -21,6 +21,7 @@
 #include "measure/measured_sweep.h"
 #include "measure/plans/frequency_plan.h"
 #include "measure/readouts/reflection_readouts.h"
+#include "measure/timedomain/time_domain_csv.h"
 
 #include "sweep_handle.h"
 
@@ -51,6 +52,21 @@ char* text_or_refusal(bool made, const std::string& text, const std::string& rea
     char* copy = copy_text(text);
     if (copy == nullptr) refuse(why, whySize, "out of memory");
     return copy;
+}
+
+// The time-domain settings of the arguments. False, with *reason.
+bool time_settings(int32_t mode, const char* window, double velocityFactor, measure::TimeDomainSettings* settings,
+                   std::string* reason) {
+    if (mode != OSTREL_MEASURE_TIME_LOWPASS && mode != OSTREL_MEASURE_TIME_BANDPASS) {
+        *reason = "the time-domain mode must be low-pass (0) or band-pass (1)";
+        return false;
+    }
+    settings->mode = mode == OSTREL_MEASURE_TIME_BANDPASS ? measure::TimeDomainMode::BandPass
+                                                          : measure::TimeDomainMode::LowPass;
+    if (window != nullptr && !measure::parse_window(window, &settings->window, reason)) return false;
+    settings->velocityFactor = velocityFactor;
+    *reason = measure::velocity_factor_problem(velocityFactor);
+    return reason->empty();
 }
 
 std::string date_or_now(const char* date) {
@@ -139,12 +155,15 @@ OstrelMeasureSweep* ostrel_measure_create(const OstrelMeasureSettings* settings,
         if (spacing == OSTREL_MEASURE_SPACING_LIST) {
             const std::vector<uint32_t> hertz(list, list + listCount);
             planned = measure::make_list_plan(hertz, settings->referenceClockHz, &made.plan, &reason);
-        } else if (spacing == OSTREL_MEASURE_SPACING_LIN || spacing == OSTREL_MEASURE_SPACING_LOG) {
-            planned = measure::make_swept_plan(
-                spacing == OSTREL_MEASURE_SPACING_LOG ? measure::Spacing::Logarithmic : measure::Spacing::Linear,
-                startHz, stopHz, points, settings->referenceClockHz, &made.plan, &reason);
+        } else if (spacing == OSTREL_MEASURE_SPACING_LIN || spacing == OSTREL_MEASURE_SPACING_LOG ||
+                   spacing == OSTREL_MEASURE_SPACING_HARMONIC) {
+            const measure::Spacing swept = spacing == OSTREL_MEASURE_SPACING_LOG ? measure::Spacing::Logarithmic
+                                           : spacing == OSTREL_MEASURE_SPACING_HARMONIC ? measure::Spacing::Harmonic
+                                                                                        : measure::Spacing::Linear;
+            planned = measure::make_swept_plan(swept, startHz, stopHz, points, settings->referenceClockHz,
+                                               &made.plan, &reason);
         } else {
-            reason = "the spacing must be lin, log or a list";
+            reason = "the spacing must be lin, log, harmonic or a list";
         }
         if (planned) {
             reason = measure::sweep_settings_problem(made);
@@ -545,5 +564,84 @@ int32_t ostrel_measure_write_file(const char* path, const char* text, char* why,
 }
 
 void ostrel_measure_free(void* memory) { std::free(memory); }
+
+int32_t ostrel_measure_time_domain(const OstrelMeasureSweep* sweep, int32_t mode, const char* window,
+                                   double velocityFactor, double* timeNs, double* distanceM, double* impulse,
+                                   double* step, double* stepOhm, uint32_t capacity, double* resolutionNs,
+                                   double* rangeNs, char* why, size_t whySize) {
+    try {
+        if (sweep == nullptr) return refuse(why, whySize, "no sweep");
+        measure::TimeDomainSettings settings;
+        measure::TimeDomainResponse response;
+        std::string reason;
+        if (!time_settings(mode, window, velocityFactor, &settings, &reason) ||
+            !sweep->sweep.time_domain(settings, &response, &reason)) {
+            return refuse(why, whySize, reason);
+        }
+        if (resolutionNs != nullptr) *resolutionNs = response.resolutionNs;
+        if (rangeNs != nullptr) *rangeNs = response.rangeNs;
+        const std::size_t rows = response.timeNs.size();
+        if (capacity >= rows) {
+            const double none = std::numeric_limits<double>::quiet_NaN();
+            for (std::size_t i = 0; i < rows; ++i) {
+                if (timeNs != nullptr) timeNs[i] = response.timeNs[i];
+                if (distanceM != nullptr) distanceM[i] = response.distanceM[i];
+                if (impulse != nullptr) impulse[i] = response.impulse[i];
+                if (step != nullptr) step[i] = response.step.empty() ? none : response.step[i];
+                if (stepOhm != nullptr) stepOhm[i] = response.stepOhm.empty() ? none : response.stepOhm[i];
+            }
+        }
+        return static_cast<int32_t>(rows);
+    } catch (const std::exception&) {
+        return refuse(why, whySize, "out of memory");
+    }
+}
+
+char* ostrel_measure_time_domain_csv(const OstrelMeasureSweep* sweep, int32_t mode, const char* window,
+                                     double velocityFactor, const char* date, char* why, size_t whySize) {
+    try {
+        if (sweep == nullptr) return text_or_refusal(false, "", "no sweep", why, whySize);
+        measure::TimeDomainSettings settings;
+        measure::TimeDomainResponse response;
+        std::string reason;
+        const bool made = time_settings(mode, window, velocityFactor, &settings, &reason) &&
+                          sweep->sweep.time_domain(settings, &response, &reason);
+        if (!made) return text_or_refusal(false, "", reason, why, whySize);
+        return text_or_refusal(
+            true, measure::time_domain_csv_text(response, sweep->sweep.description(date_or_now(date))), "", why,
+            whySize);
+    } catch (const std::exception&) {
+        refuse(why, whySize, "out of memory");
+        return nullptr;
+    }
+}
+
+int32_t ostrel_measure_gated_response(const OstrelMeasureSweep* sweep, int32_t mode, const char* window,
+                                      double velocityFactor, const char* gate, const char* gateWindow,
+                                      double* real, double* imag, char* why, size_t whySize) {
+    try {
+        if (sweep == nullptr || gate == nullptr) return refuse(why, whySize, "no sweep or no gate");
+        measure::TimeDomainSettings settings;
+        std::string reason;
+        if (!time_settings(mode, window, velocityFactor, &settings, &reason)) return refuse(why, whySize, reason);
+        settings.reflection = sweep->sweep.reflection();
+        measure::TimeGate shaped;
+        if (gateWindow != nullptr && !measure::parse_window(gateWindow, &shaped.window, &reason)) {
+            return refuse(why, whySize, "the gate's window: " + reason);
+        }
+        if (!measure::parse_gate(gate, settings, &shaped, &reason)) return refuse(why, whySize, reason);
+        measure::MeasuredSweep gated = sweep->sweep;
+        if (!gated.apply_gate(settings, shaped, &reason)) return refuse(why, whySize, reason);
+        for (std::size_t i = 0; i < gated.measured_count(); ++i) {
+            const std::complex<double> value =
+                gated.reflection() ? gated.s11()[i] : measure::s21_at(gated.trace(), i);
+            if (real != nullptr) real[i] = value.real();
+            if (imag != nullptr) imag[i] = value.imag();
+        }
+        return 0;
+    } catch (const std::exception&) {
+        return refuse(why, whySize, "out of memory");
+    }
+}
 
 }  // extern "C"

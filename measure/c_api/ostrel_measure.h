@@ -51,6 +51,12 @@ extern "C" {
 #define OSTREL_MEASURE_SPACING_LIN 0
 #define OSTREL_MEASURE_SPACING_LOG 1
 #define OSTREL_MEASURE_SPACING_LIST 2
+#define OSTREL_MEASURE_SPACING_HARMONIC 3 /* stop/points, 2 stop/points, ... stop; start unused */
+
+/* Time-domain modes: low-pass (impulse and step; harmonic plans), band-pass
+ * (the impulse's magnitude; any lin plan). */
+#define OSTREL_MEASURE_TIME_LOWPASS 0
+#define OSTREL_MEASURE_TIME_BANDPASS 1
 
 #define OSTREL_MEASURE_TOUCHSTONE_DB 0
 #define OSTREL_MEASURE_TOUCHSTONE_MA 1
@@ -366,6 +372,40 @@ OSTREL_MEASURE_API char* ostrel_measure_marker_readouts(const OstrelMeasureSweep
  * the whole new one. -1, with why, when it cannot be written. */
 OSTREL_MEASURE_API int32_t ostrel_measure_write_file(const char* path, const char* text, char* why,
                                                      size_t whySize);
+
+/* The time-domain view of a complete sweep (S11 for reflection, S21 for
+ * transmission). `mode` OSTREL_MEASURE_TIME_*; `window` "rect", "hann",
+ * "hamming", "kaiser" or "kaiser:BETA" (null: "kaiser:6"); `velocityFactor`
+ * above 0, at most 1, for the distances.
+ *   ostrel_measure_time_domain  the rows: with `capacity` at least the
+ *       number of rows it copies them into the arrays (each may be null;
+ *       `step` and `stepOhm` are NaN where the mode has none) and answers
+ *       the number of rows; with a smaller capacity (0 and nulls to ask)
+ *       it answers the number without copying. `resolutionNs` and
+ *       `rangeNs` (may be null) receive the resolution and the alias-free
+ *       range. -1, with why, for a sweep that is not complete, a plan the
+ *       mode cannot use (what to change named), a point without a value,
+ *       a bad window or velocity factor.
+ *   ostrel_measure_time_domain_csv  the sweep tool's --time-domain file.
+ *   ostrel_measure_gated_response  the response gated to `gate` ("10:20"
+ *       in ns, "1.5m:3m" in metres) with edges shaped by `gateWindow`
+ *       (null: "hann"), at each point into `real` and `imag`
+ *       (ostrel_measure_point_count elements). The sweep is left as it is.
+ *       0, or -1 with why. */
+OSTREL_MEASURE_API int32_t ostrel_measure_time_domain(const OstrelMeasureSweep* sweep, int32_t mode,
+                                                      const char* window, double velocityFactor,
+                                                      double* timeNs, double* distanceM, double* impulse,
+                                                      double* step, double* stepOhm, uint32_t capacity,
+                                                      double* resolutionNs, double* rangeNs, char* why,
+                                                      size_t whySize);
+OSTREL_MEASURE_API char* ostrel_measure_time_domain_csv(const OstrelMeasureSweep* sweep, int32_t mode,
+                                                        const char* window, double velocityFactor,
+                                                        const char* date, char* why, size_t whySize);
+OSTREL_MEASURE_API int32_t ostrel_measure_gated_response(const OstrelMeasureSweep* sweep, int32_t mode,
+                                                         const char* window, double velocityFactor,
+                                                         const char* gate, const char* gateWindow,
+                                                         double* real, double* imag, char* why,
+                                                         size_t whySize);
 
 /* Files read back, references and smoothing (version 3).
  *

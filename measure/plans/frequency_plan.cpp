@@ -48,13 +48,14 @@ const char* spacing_name(Spacing spacing) {
     switch (spacing) {
         case Spacing::Logarithmic: return "log";
         case Spacing::List: return "list";
+        case Spacing::Harmonic: return "harmonic";
         case Spacing::Linear: break;
     }
     return "lin";
 }
 
 bool spacing_from_name(const std::string& name, Spacing* spacing) {
-    for (const Spacing candidate : {Spacing::Linear, Spacing::Logarithmic, Spacing::List}) {
+    for (const Spacing candidate : {Spacing::Linear, Spacing::Logarithmic, Spacing::List, Spacing::Harmonic}) {
         if (name == spacing_name(candidate)) {
             *spacing = candidate;
             return true;
@@ -79,7 +80,9 @@ bool make_swept_plan(Spacing spacing, std::uint32_t startHz, std::uint32_t stopH
                      std::uint32_t points, std::uint32_t referenceClockHz, FrequencyPlan* plan,
                      std::string* why) {
     if (points == 0) return refuse(why, "a sweep needs at least one point");
-    if (stopHz < startHz) return refuse(why, "the stop frequency lies below the start");
+    if (spacing != Spacing::Harmonic && stopHz < startHz) {
+        return refuse(why, "the stop frequency lies below the start");
+    }
     if (referenceClockHz == 0) return refuse(why, "the reference clock must not be 0");
     if (!below_limit(stopHz, referenceClockHz)) {
         return refuse(why, "the stop frequency is " + clock_limit(referenceClockHz));
@@ -88,6 +91,10 @@ bool make_swept_plan(Spacing spacing, std::uint32_t startHz, std::uint32_t stopH
         return refuse(why, "a logarithmic sweep needs a start frequency above 0");
     }
     if (spacing == Spacing::List) return refuse(why, "a list plan is made from its frequencies");
+    if (spacing == Spacing::Harmonic && stopHz < points) {
+        return refuse(why, "a harmonic plan of " + std::to_string(points) +
+                               " points needs a stop of at least " + std::to_string(points) + " Hz");
+    }
 
     FrequencyPlan made;
     made.spacing = spacing;
@@ -102,6 +109,11 @@ bool make_swept_plan(Spacing spacing, std::uint32_t startHz, std::uint32_t stopH
 
 std::uint32_t swept_frequency(Spacing spacing, std::uint32_t startHz, std::uint32_t stopHz,
                               std::uint32_t points, std::uint32_t index) {
+    if (spacing == Spacing::Harmonic) {
+        if (points == 0) return 0;
+        const std::uint64_t stop = stopHz;
+        return static_cast<std::uint32_t>((stop * (index + 1) + points / 2) / points);
+    }
     const std::uint64_t steps = points > 0 ? points - 1 : 0;
     if (index == 0) return startHz;
     if (index >= steps) return stopHz;

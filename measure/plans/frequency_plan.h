@@ -15,7 +15,9 @@
 
 namespace measure {
 
-enum class Spacing { Linear, Logarithmic, List };
+// Harmonic: evenly spaced from one step above 0 Hz, f, 2f, ... Nf with
+// f = stop / points: the grid a low-pass time-domain transform needs.
+enum class Spacing { Linear, Logarithmic, List, Harmonic };
 
 struct FrequencyPlan {
     Spacing spacing = Spacing::Linear;
@@ -26,7 +28,7 @@ struct FrequencyPlan {
     std::vector<double> synthesisedHz;
 };
 
-// "lin", "log", "list".
+// "lin", "log", "list", "harmonic".
 const char* spacing_name(Spacing spacing);
 bool spacing_from_name(const std::string& name, Spacing* spacing);
 
@@ -35,7 +37,8 @@ std::uint32_t nearest_tuning_word(std::uint32_t referenceClockHz, std::uint32_t 
 
 // `points` frequencies from start to stop inclusive: evenly spaced
 // (Linear) or in a constant ratio (Logarithmic, which needs a start above
-// 0), each to the nearest hertz. False, with *why set, for a plan that
+// 0), each to the nearest hertz; Harmonic takes no start: stop * (i + 1) /
+// points, to the nearest hertz, and needs a stop of at least `points` Hz. False, with *why set, for a plan that
 // cannot be made: no points, stop below start, a zero clock, or a stop
 // frequency not below half the reference clock.
 bool make_swept_plan(Spacing spacing, std::uint32_t startHz, std::uint32_t stopHz,

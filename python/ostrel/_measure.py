@@ -19,7 +19,8 @@ from .lowlevel import HANDLE
 
 API_VERSION = 3
 
-SPACING = {"lin": 0, "log": 1, "list": 2}
+SPACING = {"lin": 0, "log": 1, "list": 2, "harmonic": 3}
+TIME_MODES = {"lowpass": 0, "bandpass": 1}
 TOUCHSTONE_FORMATS = {"db": 0, "ma": 1, "ri": 2}
 
 DONE, FAILED, REQUESTED, CALLER = 0, 1, 2, 3
@@ -188,6 +189,12 @@ PROTOTYPES = {
     "ostrel_measure_calibration_warnings": (c_void_p, [_SWEEP]),
     "ostrel_measure_standard_warnings": (c_void_p, [c_char_p, c_int32, _WHY, c_size_t]),
     "ostrel_measure_write_file": (c_int32, [c_char_p, c_char_p, _WHY, c_size_t]),
+    "ostrel_measure_time_domain": (c_int32, [_SWEEP, c_int32, c_char_p, c_double, _f64p, _f64p, _f64p,
+                                             _f64p, _f64p, c_uint32, _f64p, _f64p, _WHY, c_size_t]),
+    "ostrel_measure_time_domain_csv": (c_void_p, [_SWEEP, c_int32, c_char_p, c_double, c_char_p, _WHY,
+                                                  c_size_t]),
+    "ostrel_measure_gated_response": (c_int32, [_SWEEP, c_int32, c_char_p, c_double, c_char_p, c_char_p,
+                                                _f64p, _f64p, _WHY, c_size_t]),
     "ostrel_measure_read_touchstone": (c_int32, [c_char_p, c_size_t, c_int32, POINTER(Network), _WHY,
                                                  c_size_t]),
     "ostrel_measure_read_reference": (c_int32, [c_char_p, c_char_p, c_size_t, c_int32, POINTER(Network),
@@ -269,6 +276,19 @@ def _text_or_refusal(address: Optional[int], why: ctypes.Array, call: str) -> st
             raise MemoryError("the measurement layer ran out of memory")
         raise LayerError(reason, call)
     return _take_text(address)
+
+
+def _refused(why: ctypes.Array, call: str) -> None:
+    reason = why.value.decode()
+    if reason == "out of memory":
+        raise MemoryError("the measurement layer ran out of memory")
+    raise LayerError(reason, call)
+
+
+def _time_mode(mode: str) -> int:
+    if mode not in TIME_MODES:
+        raise ValueError(f"time-domain mode {mode!r} is not lowpass or bandpass")
+    return TIME_MODES[mode]
 
 
 def standard_warnings(calibration_text: str, reflection: bool) -> List[str]:
@@ -526,6 +546,51 @@ class Sweep:
             self._pointer, file_name.encode() if file_name else None, format,
             date.encode() if date else None, why, len(why))
         return _text_or_refusal(address, why, "ostrel_measure_touchstone_text")
+
+    def time_domain(self, mode: str, window: str, velocity_factor: float) -> Dict[str, "object"]:
+        """The time-domain rows (time_ns, distance_m, impulse, step,
+        step_ohm as NumPy arrays) and the resolution_ns and range_ns."""
+        import numpy as np
+
+        why = _why()
+        code, encoded = _time_mode(mode), window.encode()
+        rows = self._lib.ostrel_measure_time_domain(self._pointer, code, encoded, velocity_factor, None, None,
+                                                    None, None, None, 0, None, None, why, len(why))
+        if rows < 0:
+            _refused(why, "ostrel_measure_time_domain")
+        names = ("time_ns", "distance_m", "impulse", "step", "step_ohm")
+        arrays = {name: np.empty(rows, dtype=np.float64) for name in names}
+        resolution, alias_free = c_double(), c_double()
+        pointers = [arrays[name].ctypes.data_as(_f64p) for name in names]
+        rows = self._lib.ostrel_measure_time_domain(self._pointer, code, encoded, velocity_factor, *pointers,
+                                                    len(arrays["time_ns"]), ctypes.byref(resolution),
+                                                    ctypes.byref(alias_free), why, len(why))
+        if rows < 0:
+            _refused(why, "ostrel_measure_time_domain")
+        arrays["resolution_ns"] = resolution.value
+        arrays["range_ns"] = alias_free.value
+        return arrays
+
+    def time_domain_csv(self, mode: str, window: str, velocity_factor: float, date: Optional[str]) -> str:
+        why = _why()
+        address = self._lib.ostrel_measure_time_domain_csv(self._pointer, _time_mode(mode), window.encode(),
+                                                           velocity_factor, date.encode() if date else None,
+                                                           why, len(why))
+        return _text_or_refusal(address, why, "ostrel_measure_time_domain_csv")
+
+    def gated_response(self, gate: str, gate_window: str, mode: str, window: str,
+                       velocity_factor: float) -> "object":
+        import numpy as np
+
+        why = _why()
+        n = self.measured_count
+        real, imag = np.empty(n, dtype=np.float64), np.empty(n, dtype=np.float64)
+        if self._lib.ostrel_measure_gated_response(
+                self._pointer, _time_mode(mode), window.encode(), velocity_factor, gate.encode(),
+                gate_window.encode(), real.ctypes.data_as(_f64p), imag.ctypes.data_as(_f64p), why,
+                len(why)) != 0:
+            _refused(why, "ostrel_measure_gated_response")
+        return real + 1j * imag
 
     def calibration_warnings(self) -> List[str]:
         return _take_text(self._lib.ostrel_measure_calibration_warnings(self._pointer)).splitlines()

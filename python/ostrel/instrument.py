@@ -258,7 +258,9 @@ class Instrument:
         points as NumPy arrays (see SweepResult).
 
         The plan: `points` frequencies from `start` to `stop` (Hz) inclusive,
-        evenly spaced (`spacing="lin"`) or in a constant ratio ("log"); or
+        evenly spaced (`spacing="lin"`) or in a constant ratio ("log"), or
+        ("harmonic", no `start`) stop/points, 2 stop/points, ... stop, the
+        grid of a low-pass time-domain view (SweepResult.time_domain); or
         the `frequencies` given (a sequence of Hz, or the path of a
         frequency list file in the sweep tool's syntax). Each is rounded to
         the synthesisers' nearest tuning word; `frequency_hz` is what they
@@ -329,8 +331,12 @@ class Instrument:
                 listed = [_hertz(f) for f in frequencies]
             spacing, start_hz, stop_hz, count = "list", 0, 0, len(listed)
         else:
-            if spacing not in ("lin", "log"):
-                raise ValueError(f"spacing {spacing!r} is not lin or log")
+            if spacing not in ("lin", "log", "harmonic"):
+                raise ValueError(f"spacing {spacing!r} is not lin, log or harmonic")
+            if spacing == "harmonic":
+                if start is not None:
+                    raise ValueError("a harmonic plan starts at stop / points: leave out start")
+                start = 0
             if start is None or stop is None or points is None:
                 raise ValueError("a sweep needs start, stop and points, or frequencies")
             start_hz, stop_hz = _hertz(start), _hertz(stop)

@@ -354,6 +354,45 @@ class SweepResult:
         return found
 
 
+    # ---- time domain ----------------------------------------------------------
+
+    def time_domain(self, mode: str = "lowpass", window: str = "kaiser:6",
+                    velocity_factor: float = 0.66) -> Dict[str, object]:
+        """The time-domain view of a complete sweep (S11 for reflection, S21
+        for transmission), as the sweep tool's --time-domain file: a dict of
+        NumPy arrays time_ns, distance_m (one way along the cable), impulse,
+        step and step_ohm (NaN where the mode has none), and the floats
+        resolution_ns and range_ns (alias-free). `mode` "lowpass" (a
+        harmonic plan: ``spacing="harmonic"``) or "bandpass" (any lin plan);
+        `window` rect, hann, hamming, kaiser or kaiser:BETA. A plan the mode
+        cannot use, a point without a value or a sweep that is not complete
+        raise LayerError saying what to change."""
+        return self._sweep.time_domain(mode, window, float(velocity_factor))
+
+    def impulse(self, mode: str = "lowpass", window: str = "kaiser:6",
+                velocity_factor: float = 0.66) -> np.ndarray:
+        """The impulse response (time_domain()["impulse"]): real in low-pass
+        mode, a magnitude in band-pass mode."""
+        return self.time_domain(mode, window, velocity_factor)["impulse"]
+
+    def step(self, window: str = "kaiser:6", velocity_factor: float = 0.66) -> np.ndarray:
+        """The low-pass step response (time_domain()["step"])."""
+        return self.time_domain("lowpass", window, velocity_factor)["step"]
+
+    def gate(self, gate: str, gate_window: str = "hann", mode: str = "lowpass",
+             window: str = "kaiser:6", velocity_factor: float = 0.66) -> np.ndarray:
+        """The response gated to `gate` ("START:STOP" in ns, or metres as
+        "1.5m:3m" through `velocity_factor`), as a complex array of one
+        element a point (S11 or S21); the result itself is left as it is."""
+        return self._sweep.gated_response(gate, gate_window, mode, window, float(velocity_factor))
+
+    def to_time_domain_csv(self, path: PathLike, mode: str = "lowpass", window: str = "kaiser:6",
+                           velocity_factor: float = 0.66, date: Optional[str] = None) -> None:
+        """Writes the sweep tool's --time-domain CSV, atomically."""
+        _measure.write_file(os.fspath(path),
+                            self._sweep.time_domain_csv(mode, window, float(velocity_factor), date))
+
+
 # The largest kit file read, as the layer's reader allows.
 _KIT_FILE_LIMIT = 16 * 1024
 

@@ -501,6 +501,49 @@ TEST_F(LiveServerTest, AReferenceStoredOrSentAndTheMathsAgainstIt) {
 }
 namespace {
 
+// The time-domain data of the last sweep, with the settings a request
+// gives: a simulated cable whose end is 10 m away, gated, and the
+// refusals of a plan the mode cannot use and of a bad setting.
+TEST_F(LiveServerTest, GivesTheLastSweepsTimeDomainWithTheRequestsSettings) {
+    std::string why;
+    ASSERT_TRUE(measure::make_swept_plan(measure::Spacing::Harmonic, 0, 80000000, 50, measure::kDefaultReferenceClockHz,
+                                         &options_.settings.plan, &why))
+        << why;
+    options_.settings.reflection = true;
+    const Simulator cable = {{"OSTREL_SIM_PATH", "reflection"}, {"OSTREL_SIM_DUT", "cable"},
+                             {"OSTREL_SIM_BRIDGE", "0"},        {"OSTREL_SIM_DUT_LENGTH_M", "10"},
+                             {"OSTREL_SIM_DUT_R", "inf"}};
+    start(cable);
+    for (const auto& variable : cable) unsetenv(variable.first.c_str());
+    ASSERT_TRUE(more_sweeps(1));
+    const auto view = client()->Get("/api/timedomain?window=hann&velocity_factor=0.66&gate=8m:12m");
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->status, 200) << view->body;
+    for (const char* key : {"\"mode\":\"lowpass\"", "\"window\":\"hann\"", "\"velocityFactor\":0.66",
+                            "\"reflection\":true", "\"resolutionNs\":6.25", "\"timeNs\":[", "\"distanceM\":[",
+                            "\"impulse\":[", "\"step\":[", "\"stepOhm\":[", "\"gate\":{\"startNs\":",
+                            "\"description\":\"gated ", "\"db\":["}) {
+        EXPECT_NE(view->body.find(key), std::string::npos) << key;
+    }
+    const auto bandPass = client()->Get("/api/timedomain?mode=bandpass");
+    ASSERT_TRUE(bandPass);
+    EXPECT_EQ(bandPass->status, 200);
+    EXPECT_NE(bandPass->body.find("\"step\":null,\"stepOhm\":null,\"gate\":null"), std::string::npos);
+    const auto badWindow = client()->Get("/api/timedomain?window=kaiser:99");
+    ASSERT_TRUE(badWindow);
+    EXPECT_EQ(badWindow->status, 400);
+    EXPECT_NE(badWindow->body.find("window:"), std::string::npos) << badWindow->body;
+}
+
+TEST_F(LiveServerTest, ALowPassViewOfALinearPlanSaysWhatToChange) {
+    start();
+    ASSERT_TRUE(more_sweeps(1));
+    const auto view = client()->Get("/api/timedomain");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->status, 409);
+    EXPECT_NE(view->body.find("--spacing harmonic"), std::string::npos) << view->body;
+}
+
 // The markers the page asks for: read by the layer off the last complete
 // sweep, with the token only, and refused in words when they cannot be.
 TEST_F(LiveServerTest, ReadsTheMarkersThePageAsksFor) {

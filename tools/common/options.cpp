@@ -78,6 +78,15 @@ constexpr const char* kFooter =
     "(its rows are written then), and the CSV ends with smoothing_percent.\n"
     "--merge S11.s1p S21.s2p --touchstone OUT.s2p writes one two-port file from a\n"
     "reflection and a transmission sweep on the same plan, without an instrument.\n"
+    "Time domain: --time-domain FILE.csv writes time_ns, distance_m, impulse, step and,\n"
+    "for reflection, step_ohm (the step as an impedance against 50 ohm); low-pass mode\n"
+    "(impulse and step) needs --spacing harmonic (the points at stop/points, 2 stop/\n"
+    "points, ... stop), band-pass mode (the impulse's magnitude) any lin plan. The\n"
+    "resolution is 1 / (2 stop) low-pass, 1 / span band-pass; the alias-free range\n"
+    "1 / step. Distances are one way along the cable (half the round trip for\n"
+    "reflection). --gate START:STOP (ns, or metres as 1.5m:3m) keeps that stretch of\n"
+    "the time response: the CSV, Touchstone file, markers and plot then hold the gated\n"
+    "response, and their titles and comments say so.\n"
     "Exit codes: 0 done, 2 bad input, 3 no instrument, 4 the sweep stopped\n"
     "(a device error or a time-out after the retries; the rows before it are written),\n"
     "5 no plot (gnuplot missing or failing, or the plot's folder not writable),\n"
@@ -235,7 +244,7 @@ std::string same_file(const Options& options) {
         {"--output", &options.outputPath},         {"--plot", &options.plotPath},
         {"--touchstone", &options.touchstonePath}, {"--markers-file", &options.markersPath},
         {"--calibration", &options.calibrationPath}, {"--frequencies", &options.frequenciesPath},
-        {"--reference", &options.referencePath}};
+        {"--reference", &options.referencePath}, {"--time-domain", &options.timeDomainPath}};
     for (std::size_t i = 0; i < std::size(files); ++i) {
         if (files[i].second->empty()) continue;
         for (std::size_t j = i + 1; j < std::size(files); ++j) {
@@ -261,6 +270,39 @@ void print_version() {
 std::string shown(std::uint32_t value) { return std::to_string(value); }
 std::string shown(int value) { return std::to_string(value); }
 std::string shown(double value) { return measure::exact_number(value); }
+
+// The time-domain view's and the gate's options, checked against the plan
+// before anything is measured. -1 to go on, else the exit code.
+int time_domain_options(const CLI::App& app, const std::string& mode, const std::string& window,
+                        const std::string& velocityFactor, const std::string& gate, const std::string& gateWindow,
+                        Options* options) {
+    measure::TimeDomainSettings& settings = options->timeDomain;
+    measure::time_domain_mode_from_name(mode, &settings.mode);
+    settings.reflection = options->settings.reflection;
+    std::string why;
+    if (!measure::parse_window(window, &settings.window, &why)) return bad("--window: " + why);
+    if (!measure::parse_real(velocityFactor, &settings.velocityFactor, &why)) {
+        return bad("--velocity-factor: '" + velocityFactor + "' " + why);
+    }
+    const std::string factor = measure::velocity_factor_problem(settings.velocityFactor);
+    if (!factor.empty()) return bad("--velocity-factor: " + factor);
+    if (!measure::parse_window(gateWindow, &options->gate.window, &why)) return bad("--gate-window: " + why);
+    if (app.count("--gate") > 0) {
+        if (!measure::parse_gate(gate, settings, &options->gate, &why)) return bad("--gate: " + why);
+        options->gated = true;
+    }
+    // Without --time-domain or --gate the settings stay for the live view,
+    // whose time-domain data starts from them.
+    if (!wants_time_domain(*options)) return -1;
+    const char* option = options->gated ? "--gate" : "--time-domain";
+    if (options->settings.loop.selector != OSTREL_ADC_BOTH) {
+        return bad(std::string(option) + " needs magnitude and phase: --adc both");
+    }
+    const std::string problem =
+        measure::time_domain_plan_problem(settings.mode, options->settings.plan.plannedHz);
+    if (!problem.empty()) return bad(std::string(option) + ": " + problem);
+    return -1;
+}
 
 // --reference (read here, so that a bad file is known before measuring),
 // --math and --smooth. -1 to go on, else the exit code.
@@ -321,6 +363,7 @@ int parse_command_line(int argc, char** argv, Options* options) {
                 aperture = shown(measure::kDefaultGroupDelayAperture);
     std::string adc = "both", spacing = "lin", touchstoneFormat = "db", math, smooth;
     std::vector<std::string> merge;
+    std::string timeMode = "lowpass", window = "kaiser:6", velocityFactor = "0.66", gate, gateWindow = "hann";
     bool version = false;
     app.add_option("--start", start, "first frequency")->type_name("FREQ")->capture_default_str();
     CLI::Option* stopOption =
@@ -357,8 +400,10 @@ int parse_command_line(int argc, char** argv, Options* options) {
         app.add_option("--plot", options->plotPath,
                        "draw magnitude and phase with gnuplot into FILE.png, .svg or .pdf")
             ->type_name("FILE");
-    app.add_option("--spacing", spacing, "lin (even steps) or log (a constant ratio) from start to stop")
-        ->capture_default_str()->check(CLI::IsMember({"lin", "log"}));
+    app.add_option("--spacing", spacing,
+                   "lin (even steps) or log (a constant ratio) from start to stop, or harmonic "
+                   "(stop/points, 2 stop/points, ... stop: for low-pass time domain)")
+        ->capture_default_str()->check(CLI::IsMember({"lin", "log", "harmonic"}));
     app.add_option("--frequencies", options->frequenciesPath,
                    "the points from FILE instead: one frequency a line, # comments")
         ->type_name("FILE");
@@ -428,6 +473,20 @@ int parse_command_line(int argc, char** argv, Options* options) {
                    "transmission: the edges, bandwidth and centre at each level below the peak, "
                    "with the insertion loss, ripple and shape factor")
         ->type_name("DB,...")->delimiter(',')->allow_extra_args(false);
+    app.add_option("--time-domain", options->timeDomainPath,
+                   "write the time-domain response (impulse, step, distance) to FILE.csv")
+        ->type_name("FILE");
+    app.add_option("--time-mode", timeMode, "lowpass (impulse and step; harmonic plans) or bandpass")
+        ->capture_default_str()->check(CLI::IsMember({"lowpass", "bandpass"}));
+    app.add_option("--window", window, "the time-domain window: rect, hann, hamming, kaiser:BETA")
+        ->capture_default_str();
+    app.add_option("--velocity-factor", velocityFactor,
+                   "the cable's velocity factor, for distances (solid PE 0.66, foam PE 0.8, PTFE 0.7)")
+        ->type_name("V")->capture_default_str();
+    app.add_option("--gate", gate, "gate the time response to START:STOP (ns, or metres: 1.5m:3m)")
+        ->type_name("START:STOP");
+    app.add_option("--gate-window", gateWindow, "the gate's edges: rect (a hard cut), hann, hamming, kaiser:BETA")
+        ->capture_default_str();
     app.add_flag("--version", version, "print the tool's and the library's versions");
     try {
         app.parse(argc, argv);
@@ -472,7 +531,11 @@ int parse_command_line(int argc, char** argv, Options* options) {
         {"first", OSTREL_ADC_FIRST}, {"second", OSTREL_ADC_SECOND}, {"both", OSTREL_ADC_BOTH}};
     loop.selector = selectors.at(adc);
     if (referenceClockHz == 0) return bad("the reference clock must not be 0");
-    if (options->frequenciesPath.empty() && stopHz < startHz) {
+    const bool harmonic = spacing == "harmonic";
+    if (harmonic && app.count("--start") > 0) {
+        return bad("--spacing harmonic starts one step above 0 Hz, at --stop / --points: leave out --start");
+    }
+    if (options->frequenciesPath.empty() && !harmonic && stopHz < startHz) {
         std::string message = "the stop frequency (" + measure::format_frequency(stopHz) +
                               ") lies below the start (" + measure::format_frequency(startHz) + ")";
         if (stopOption->count() == 0) {
@@ -493,7 +556,7 @@ int parse_command_line(int argc, char** argv, Options* options) {
           {"--frequencies", &options->frequenciesPath}, {"--calibration", &options->calibrationPath},
           {"--touchstone", &options->touchstonePath}, {"--markers-file", &options->markersPath},
           {"--kit", &options->kitPath},
-          {"--reference", &options->referencePath}}) {
+          {"--reference", &options->referencePath}, {"--time-domain", &options->timeDomainPath}}) {
         if (given_empty(app, name, *value)) return bad(std::string(name) + ": the file name is empty");
     }
 
@@ -561,6 +624,8 @@ int parse_command_line(int argc, char** argv, Options* options) {
     if (options->markers && !measures_magnitude(*options)) {
         return bad("--markers read the magnitude: --adc first or both");
     }
+    const int timeDomain = time_domain_options(app, timeMode, window, velocityFactor, gate, gateWindow, options);
+    if (timeDomain >= 0) return timeDomain;
     const std::string shared = same_file(*options);
     if (!shared.empty()) return bad(shared);
     return -1;

@@ -9,6 +9,8 @@
 
 #include "measure/formats/touchstone.h"
 #include "measure/measured_sweep.h"
+#include "measure/timedomain/gate.h"
+#include "measure/timedomain/transform.h"
 #include "measure/traces/reference_trace.h"
 #include "measure/traces/trace_math.h"
 #include "ostrel.h"
@@ -58,9 +60,21 @@ struct Options {
     // --marker, --delta-to and --bandwidth-level (each of them turns the
     // markers on).
     measure::MarkerRequest markerRequest;
+    // The time-domain view (--time-domain FILE.csv, and a panel in the
+    // plot), its mode, window and velocity factor; and the gate (--gate),
+    // whose response takes the place of the measured one in every file.
+    std::string timeDomainPath;
+    measure::TimeDomainSettings timeDomain;
+    bool gated = false;
+    measure::TimeGate gate;
 
     Options() { settings.loop.retries = measure::kDefaultRetries; }
 };
+
+// A time-domain view is drawn or written (--time-domain, or --gate).
+inline bool wants_time_domain(const Options& options) {
+    return !options.timeDomainPath.empty() || options.gated;
+}
 
 inline bool measures_magnitude(const Options& options) {
     return options.settings.loop.selector != OSTREL_ADC_SECOND;

@@ -65,7 +65,8 @@ int parse_live_command_line(int argc, char** argv, LiveOptions* options) {
                                     // The page asks for its markers (POST /api/markers).
                                     {!given.markerRequest.atHz.empty(), "--marker"},
                                     {!given.markerRequest.levelsDb.empty(), "--bandwidth-level"},
-                                    {!given.standard.empty(), "--standard"}}) {
+                                    {!given.standard.empty(), "--standard"},
+                                    {!given.timeDomainPath.empty(), "--time-domain"}}) {
         if (set) {
             std::fprintf(stderr,
                          "ostrel-live: %s is the sweep tool's; the live view draws in the page and "

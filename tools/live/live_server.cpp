@@ -17,6 +17,7 @@
 #include "json_text.h"
 #include "marker_form.h"
 #include "page_files.h"
+#include "time_domain_json.h"
 #include "settings_form.h"
 
 namespace live {
@@ -165,6 +166,29 @@ void LiveServer::add_routes() {
         response.set_header("Cache-Control", "no-store");
         response.set_header("Content-Disposition", "attachment; filename=\"markers.txt\"");
         response.set_content(text, "text/plain; charset=utf-8");
+    });
+
+    // The last sweep's time-domain view (time_domain_json.h).
+    server_->Get("/api/timedomain", [this](const httplib::Request& request, httplib::Response& response) {
+        TimeDomainRequest wanted;
+        std::string why;
+        std::multimap<std::string, std::string> params(request.params.begin(), request.params.end());
+        if (!time_domain_request(params, sweeper_.settings(), &wanted, &why)) {
+            answer(response, 400, why);
+            return;
+        }
+        CompleteSweep sweep;
+        if (!sweeper_.last_complete(&sweep)) {
+            answer(response, 503, "no sweep is complete yet");
+            return;
+        }
+        std::string json;
+        if (!time_domain_json(sweep.sweep, sweep.number, wanted, &json, &why)) {
+            answer(response, 409, why);
+            return;
+        }
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(json, "application/json");
     });
 
     // The Touchstone file: .s2p of a transmission sweep, .s1p of a

@@ -17,6 +17,7 @@
 #include "measure/formats/reference_file.h"
 #include "measure/formats/touchstone_merge.h"
 #include "measure/measured_sweep.h"
+#include "measure/timedomain/time_domain_csv.h"
 #include "options.h"
 #include "ostrel.h"
 #include "plot.h"
@@ -107,8 +108,12 @@ int merge_files(const Options& options) {
 // the Touchstone file, the markers and the plot. The exit code, having said
 // why on stderr when something could not be written.
 int write_results(const Options& options, const measure::MeasuredSweep& sweep, const std::string& date,
-                  const sweep::CsvOutput& output) {
+                  const sweep::CsvOutput& output, const measure::TimeDomainResponse* timeDomain,
+                  const std::string& timeDomainText) {
     std::string why;
+    if (!options.timeDomainPath.empty() && !common::write_file_whole(options.timeDomainPath, timeDomainText, &why)) {
+        return fail(common::kExitWriteFailed, "no time-domain file: " + why);
+    }
     if (!options.standard.empty() && !common::store_measured_standard(options, sweep, date, &why)) {
         return fail(common::kExitWriteFailed, "the " + options.standard + " was not stored: " + why);
     }
@@ -137,11 +142,11 @@ int write_results(const Options& options, const measure::MeasuredSweep& sweep, c
                 const measure::ReflectionMarkers markers = sweep.reflection_markers();
                 return sweep::draw_reflection_plot(options, sweep.trace(), sweep.s11(), title,
                                                    options.markers ? &markers : nullptr, &why,
-                                                   options.markers ? &placed : nullptr, overlays);
+                                                   options.markers ? &placed : nullptr, overlays, timeDomain);
             }
             const measure::Markers markers = sweep.markers();
             return sweep::draw_plot(options, sweep.trace(), title, options.markers ? &markers : nullptr, &why,
-                                    options.markers ? &placed : nullptr, overlays);
+                                    options.markers ? &placed : nullptr, overlays, timeDomain);
         };
         if (*sweep::stop_request() == 0 && draw()) {
             return common::kExitDone;
@@ -156,6 +161,42 @@ int write_results(const Options& options, const measure::MeasuredSweep& sweep, c
         return fail(common::kExitNoPlot, "no plot: " + why);
     }
     return common::kExitDone;
+}
+
+// The time-domain view of the whole sweep, its CSV's text, and, with
+// --gate, the gated response in the sweep's place with every row of the
+// CSV written from it (its rows were held back while measuring). -1 to go
+// on, else the exit code, having said why.
+int time_domain_results(const Options& options, measure::MeasuredSweep* sweep, const std::string& date,
+                        sweep::CsvOutput* output, measure::TimeDomainResponse* timeDomain, std::string* text) {
+    std::string why;
+    if (!sweep->time_domain(options.timeDomain, timeDomain, &why)) {
+        // An ungated sweep's CSV is whole already: keep it.
+        if (options.gated) {
+            output->abandon();
+        } else if (!output->finish()) {
+            return fail(common::kExitWriteFailed, output->error());
+        }
+        return fail(common::kExitWriteFailed,
+                    "no time-domain view: " + why +
+                        (options.gated ? "; nothing was gated, and the CSV's rows were not written" : ""));
+    }
+    std::vector<std::string> head = sweep->description(date);
+    if (options.gated) head.push_back("the gate (shown here ungated): " + measure::gate_description(options.gate));
+    *text = measure::time_domain_csv_text(*timeDomain, head);
+    if (!options.gated) return -1;
+    if (!sweep->apply_gate(options.timeDomain, options.gate, &why)) {
+        output->abandon();
+        return fail(common::kExitBadInput, "--gate: " + why + "; the CSV's rows were not written");
+    }
+    for (std::size_t i = 0; i < sweep->measured_count(); ++i) {
+        if (!output->write(sweep->csv_row(i))) {
+            output->abandon();
+            return fail(common::kExitWriteFailed, output->error());
+        }
+    }
+    common::say("the CSV, Touchstone file, markers and plot hold the response " + measure::gate_description(options.gate));
+    return -1;
 }
 
 }  // namespace
@@ -204,7 +245,8 @@ int main(int argc, char** argv) {
     }
     // A smoothed point needs the points on both sides of it: its rows wait
     // for the whole sweep.
-    const bool rowsAtEnd = sweep.smoothing() > 0.0;
+    // A gated sweep's rows are written once it is gated.
+    const bool rowsAtEnd = sweep.smoothing() > 0.0 || options.gated;
 
     sweep::catch_interruptions();
     std::int32_t error = 0;
@@ -242,7 +284,8 @@ int main(int argc, char** argv) {
     const measure::Failure& failure = sweep.failure();
     // The last rows, whose delays are taken from the points measured (with
     // smoothing, every row).
-    for (; failure.reason != measure::StopReason::Caller && rows < sweep.measured_count(); ++rows) {
+    // A gated sweep's rows are written once it is gated.
+    for (; !options.gated && failure.reason != measure::StopReason::Caller && rows < sweep.measured_count(); ++rows) {
         if (!output.write(sweep.csv_row(rows))) {
             output.abandon();
             return fail(common::kExitWriteFailed, output.error() + what_was_kept(options, output, rows, retried));
@@ -265,9 +308,16 @@ int main(int argc, char** argv) {
                 return fail(common::kExitSweepStopped, sweep.failure_text() + kept);
         }
     }
+    measure::TimeDomainResponse timeDomain;
+    std::string timeDomainText;
+    const bool timeDomainWanted = common::wants_time_domain(options);
+    if (timeDomainWanted) {
+        const int made = time_domain_results(options, &sweep, date, &output, &timeDomain, &timeDomainText);
+        if (made >= 0) return made;
+    }
     if (!output.finish()) return fail(common::kExitWriteFailed, output.error());
     if (retried > 0) {
         common::say(std::to_string(retried) + " of " + std::to_string(pointCount) + " points needed a retry");
     }
-    return write_results(options, sweep, date, output);
+    return write_results(options, sweep, date, output, timeDomainWanted ? &timeDomain : nullptr, timeDomainText);
 }

@@ -11,6 +11,7 @@
 #include "measure/readouts/reflection_readouts.h"
 #include "smith_chart.h"
 #include "terminal.h"
+#include "time_domain_plot.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -443,12 +444,17 @@ int check_plot(const common::Options& options) {
 
 bool draw_plot(const common::Options& options, const measure::Trace& trace, const std::string& title,
                const measure::Markers* markers, std::string* why, const measure::MarkerReadouts* placed,
-               const std::vector<PlotOverlay>& overlays) {
+               const std::vector<PlotOverlay>& overlays,
+               const measure::TimeDomainResponse* timeDomain) {
     const bool both = common::measures_magnitude(options) && common::measures_phase(options);
-    return run_gnuplot(options, trace, 9, both ? 7 : 4, [&](std::FILE* gnuplot) {
+    // A time-domain view needs both converters, so it is always a third panel.
+    const bool panels3 = both && timeDomain != nullptr;
+    return run_gnuplot(options, trace, 9, panels3 ? 10 : both ? 7 : 4, [&](std::FILE* gnuplot) {
         const Axis axis = axis_for(options, trace);
         frequency_axis(gnuplot, trace, axis);
-        std::fprintf(gnuplot, both ? "set multiplot layout 2,1 title %s\n" : "set title %s\n",
+        std::fprintf(gnuplot,
+                     panels3 ? "set multiplot layout 3,1 title %s\n"
+                             : both ? "set multiplot layout 2,1 title %s\n" : "set title %s\n",
                      quoted(title).c_str());
         if (!overlays.empty()) std::fputs("set key on top right font ',8'\n", gnuplot);
         if (common::measures_magnitude(options)) {
@@ -456,6 +462,10 @@ bool draw_plot(const common::Options& options, const measure::Trace& trace, cons
             write_panel(gnuplot, trace, true, axis, markers, "S21", overlays);
         }
         if (common::measures_phase(options)) write_panel(gnuplot, trace, false, axis, nullptr, "S21", overlays);
+        if (panels3) {
+            std::fputs("set key off\n", gnuplot);
+            write_time_domain_panel(gnuplot, *timeDomain, options.gated ? &options.gate : nullptr);
+        }
         if (both) std::fputs("unset multiplot\n", gnuplot);
     }, why);
 }
@@ -463,7 +473,8 @@ bool draw_plot(const common::Options& options, const measure::Trace& trace, cons
 bool draw_reflection_plot(const common::Options& options, const measure::Trace& trace,
                           const std::vector<std::complex<double>>& s11, const std::string& title,
                           const measure::ReflectionMarkers* markers, std::string* why,
-                          const measure::MarkerReadouts* placed, const std::vector<PlotOverlay>& overlays) {
+                          const measure::MarkerReadouts* placed, const std::vector<PlotOverlay>& overlays,
+                          const measure::TimeDomainResponse* timeDomain) {
     // The panels against frequency draw the trace's values: S11's here.
     measure::Trace shown = trace;
     for (std::size_t i = 0; i < shown.s21Db.size() && i < s11.size(); ++i) {
@@ -471,19 +482,28 @@ bool draw_reflection_plot(const common::Options& options, const measure::Trace& 
         shown.s21Db[i] = readout.s11Db;
         shown.s21Deg[i] = readout.s11Degrees;
     }
-    return run_gnuplot(options, shown, 14, 7, [&](std::FILE* gnuplot) {
+    const bool withTime = timeDomain != nullptr;
+    return run_gnuplot(options, shown, 14, withTime ? 10 : 7, [&](std::FILE* gnuplot) {
         const Axis axis = axis_for(options, shown);
         frequency_axis(gnuplot, shown, axis);
         std::fprintf(gnuplot, "set multiplot title %s\n", quoted(title).c_str());
-        // The same left margin for both panels, so that their axes line up.
-        std::fputs("set lmargin 10\nset origin 0,0.47\nset size 0.6,0.47\n", gnuplot);
+        // The same left margin for every panel, so that their axes line up.
+        std::fputs(withTime ? "set lmargin 10\nset origin 0,0.63\nset size 0.6,0.31\n"
+                            : "set lmargin 10\nset origin 0,0.47\nset size 0.6,0.47\n",
+                   gnuplot);
         if (markers != nullptr) reflection_marker_labels(gnuplot, *markers, axis);
         if (!overlays.empty()) std::fputs("set key on top right font ',8'\n", gnuplot);
         placed_marker_labels(gnuplot, placed, axis);
         write_panel(gnuplot, shown, true, axis, nullptr, "S11", overlays);
-        std::fputs("set origin 0,0\nset size 0.6,0.47\n", gnuplot);
+        std::fputs(withTime ? "set origin 0,0.32\nset size 0.6,0.31\n" : "set origin 0,0\nset size 0.6,0.47\n",
+                   gnuplot);
         write_panel(gnuplot, shown, false, axis, nullptr, "S11", overlays);
         std::fputs("set key off\n", gnuplot);
+        if (withTime) {
+            std::fputs("set origin 0,0\nset size 0.6,0.32\n", gnuplot);
+            write_time_domain_panel(gnuplot, *timeDomain, options.gated ? &options.gate : nullptr);
+            std::fputs("set key off\n", gnuplot);
+        }
         std::fputs("unset lmargin\nset origin 0.6,0\nset size 0.4,0.94\nunset logscale x\nunset mxtics\n",
                    gnuplot);
         std::fputs(smith_chart_commands(s11, markers != nullptr ? *markers : measure::ReflectionMarkers{},

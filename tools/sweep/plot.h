@@ -16,6 +16,7 @@
 #include "measure/readouts/marker_readouts.h"
 #include "measure/readouts/markers.h"
 #include "measure/readouts/reflection_markers.h"
+#include "measure/timedomain/transform.h"
 #include "measure/traces/trace.h"
 #include "options.h"
 
@@ -46,10 +47,12 @@ int check_plot(const common::Options& options);
 // could not draw the plot; an earlier plot of the same name is then kept.
 // `title` goes above the panels; `markers` and the `placed` markers (each
 // may be null) onto the magnitude panel; `overlays` beside the trace on
-// both panels, with a key.
+// both panels, with a key; `timeDomain` (may be null) adds the time-domain
+// panel below (time_domain_plot.h), the gate of `options` shaded in it.
 bool draw_plot(const common::Options& options, const measure::Trace& trace, const std::string& title,
                const measure::Markers* markers, std::string* why,
-               const measure::MarkerReadouts* placed = nullptr, const std::vector<PlotOverlay>& overlays = {});
+               const measure::MarkerReadouts* placed = nullptr, const std::vector<PlotOverlay>& overlays = {},
+               const measure::TimeDomainResponse* timeDomain = nullptr);
 
 // The plot of a reflection sweep: |S11| (dB) and its phase against
 // frequency on the left, the Smith chart (smith_chart.h) on the right;
@@ -59,7 +62,8 @@ bool draw_reflection_plot(const common::Options& options, const measure::Trace& 
                           const std::vector<std::complex<double>>& s11, const std::string& title,
                           const measure::ReflectionMarkers* markers, std::string* why,
                           const measure::MarkerReadouts* placed = nullptr,
-                          const std::vector<PlotOverlay>& overlays = {});
+                          const std::vector<PlotOverlay>& overlays = {},
+                          const measure::TimeDomainResponse* timeDomain = nullptr);
 
 }  // namespace sweep
 
