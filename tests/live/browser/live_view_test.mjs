@@ -482,6 +482,24 @@ try {
   check(shown.length === 2 && shown[0] === toolLines[0] && shown[1] === toolLines[1] + "\n" + toolLines[2],
         "the marker table shows those readouts: " + JSON.stringify(shown));
 
+  // ---- the time domain ------------------------------------------------------------------
+  // A chart added and turned to the time domain draws the server's
+  // transform of the last complete sweep, as /api/timedomain gives it.
+  await page.click("#tab-sweep");
+  await page.click("#add-chart");
+  const tdChart = await page.evaluate(() => window.ostrelLive.charts[window.ostrelLive.charts.length - 1].id);
+  await page.select("#chart-" + tdChart + " .format", "td");
+  const td = await inPage(page, "the time-domain chart", (id) => {
+    const chart = window.ostrelLive.charts.find((c) => c.id === id);
+    return chart && chart.tdData && chart.plot && chart.plot.data[0].length > 0 &&
+      { sweep: chart.tdData.sweep, time: chart.plot.data[0], impulse: chart.plot.data[1] };
+  }, tdChart);
+  // Without noise every sweep of the plan reads the same, so any later sweep's transform is the same too.
+  const served = await (await fetch(origin + "/api/timedomain?mode=bandpass&window=hann")).json();
+  check(td.time.length > 50 && JSON.stringify(served.timeNs) === JSON.stringify(td.time) &&
+        JSON.stringify(served.impulse) === JSON.stringify(td.impulse),
+        "the time-domain chart draws the server's band-pass impulse of the last sweep (" + td.time.length + " points)");
+  await page.click("#tab-markers");
   if (screenshotPath) await page.screenshot({ path: screenshotPath.replace(/\.png$/, "-workbench.png") });
 
   // ---- the charts as PNG ---------------------------------------------------------------
