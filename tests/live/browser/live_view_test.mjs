@@ -483,11 +483,10 @@ try {
         "the marker table shows those readouts: " + JSON.stringify(shown));
 
   // ---- the time domain ------------------------------------------------------------------
-  // A chart added and turned to the time domain draws the server's
-  // transform of the last complete sweep, as /api/timedomain gives it.
-  await page.click("#tab-sweep");
-  await page.click("#add-chart");
-  const tdChart = await page.evaluate(() => window.ostrelLive.charts[window.ostrelLive.charts.length - 1].id);
+  // The maths chart, without a reference now, turned to the time domain:
+  // it draws the server's transform of the last complete sweep, as
+  // /api/timedomain gives it.
+  const tdChart = await page.evaluate(() => window.ostrelLive.charts.find((c) => c.format === "math").id);
   await page.select("#chart-" + tdChart + " .format", "td");
   const td = await inPage(page, "the time-domain chart", (id) => {
     const chart = window.ostrelLive.charts.find((c) => c.id === id);
