@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 
+#include "measure/numbers/quoted_text.h"
 #include "measure/plans/frequency_text.h"
 #include "measure/formats/file_numbers.h"
 
@@ -70,14 +71,14 @@ public:
             return refuse("not a calibration file (it must begin with '" + std::string(kMagic) + " " +
                           kVersion + "')");
         }
-        if (words[1] != kVersion) return refuse("calibration format " + words[1] + " is not known (this is " + kVersion + ")");
+        if (words[1] != kVersion) return refuse("calibration format " + quoted_value(words[1]) + " is not known (this is " + kVersion + ")");
         if (!header(&read)) return false;
         while (next(&words)) {
             if (words[0] != "standard" || words.size() != 3) return refuse("a 'standard NAME DATE' line was expected");
             CalibrationStandard standard;
             standard.name = words[1];
             standard.measuredAt = words[2];
-            if (find_standard(read, standard.name) != nullptr) return refuse("standard '" + standard.name + "' appears twice");
+            if (find_standard(read, standard.name) != nullptr) return refuse("standard " + quoted_value(standard.name) + " appears twice");
             if (!values(read.settings.plan.plannedHz.size(), &standard)) return false;
             read.standards.push_back(standard);
         }
@@ -122,7 +123,7 @@ private:
         read->settings.attenuationCode = static_cast<int>(code);
         for (const DetectorField& field : kDetectorFields) {
             if (!key(field.key, &words)) return false;
-            if (!read_number(words[1], &(read->settings.detector.*field.field))) return refuse(words[1] + " is not a number");
+            if (!read_number(words[1], &(read->settings.detector.*field.field))) return refuse(quoted_value(words[1]) + " is not a number");
         }
         const std::string problem = check_detector_model(read->settings.detector);
         if (!problem.empty()) return refuse(problem);
@@ -144,7 +145,7 @@ private:
             std::uint32_t fields[4] = {};
             if (words.size() != 5 || words[0] != "point") return refuse("'point INDEX PLANNED_HZ TUNING_WORD HZ' was expected");
             for (int i = 0; i < 4; ++i) {
-                if (!word32(words[static_cast<std::size_t>(i) + 1], &fields[i])) return refuse(words[static_cast<std::size_t>(i) + 1] + " is not a whole number");
+                if (!word32(words[static_cast<std::size_t>(i) + 1], &fields[i])) return refuse(quoted_value(words[static_cast<std::size_t>(i) + 1]) + " is not a whole number");
             }
             if (fields[0] != index) return refuse("point " + std::to_string(index) + " was expected here");
             plan->plannedHz.push_back(fields[1]);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "measure/numbers/quoted_text.h"
 #include "measure/plans/frequency_text.h"
 #include "ostrel.h"
 
@@ -145,7 +146,7 @@ bool parse_frequency_list(const std::string& text, std::uint32_t referenceClockH
         line = trimmed(line);
         if (line.empty()) continue;
 
-        const std::string where = "line " + std::to_string(lineNumber) + ": '" + line + "' ";
+        const std::string where = "line " + std::to_string(lineNumber) + ": " + quoted_value(line) + " ";
         std::uint32_t hertz = 0;
         std::string problem;
         if (!parse_frequency(line, &hertz, &problem)) return refuse(why, where + problem);

@@ -11,8 +11,11 @@
 
 #include "files.h"
 #include "measure/defaults.h"
+#include "measure/files/input_file.h"
+#include "measure/files/write_target.h"
 #include "measure/formats/file_numbers.h"
 #include "measure/numbers/number_text.h"
+#include "measure/numbers/quoted_text.h"
 #include "measure/plans/frequency_text.h"
 #include "ostrel.h"
 #include "program.h"
@@ -79,7 +82,7 @@ int check_reflection(Options* options) {
 bool frequency_option(const std::string& name, const std::string& text, std::uint32_t* hertz) {
     std::string why;
     if (measure::parse_frequency(text, hertz, &why)) return true;
-    say(name + ": '" + text + "' " + why);
+    say(name + ": " + measure::quoted_value(text) + " " + why);
     return false;
 }
 
@@ -89,7 +92,7 @@ bool whole_option(const std::string& name, const std::string& text, std::uint64_
     std::string why;
     std::uint64_t value = 0;
     if (!measure::parse_whole(text, maximum, &value, &why) || value < minimum) {
-        say(name + ": '" + text + "' " + (why.empty() ? "is out of range" : why) +
+        say(name + ": " + measure::quoted_value(text) + " " + (why.empty() ? "is out of range" : why) +
             "; allowed: whole numbers " + std::to_string(minimum) + " to " + std::to_string(maximum));
         return false;
     }
@@ -103,7 +106,7 @@ bool real_option(const std::string& name, const std::string& text, bool slope, d
     std::string why;
     double value = 0.0;
     if (!measure::parse_real(text, &value, &why)) {
-        say(name + ": '" + text + "' " + why);
+        say(name + ": " + measure::quoted_value(text) + " " + why);
         return false;
     }
     if (slope && value == 0.0) {
@@ -121,13 +124,10 @@ int bad(const std::string& message) {
 
 // Reads a frequency list file into the plan.
 int list_plan(const std::string& path, std::uint32_t referenceClockHz, Options* options) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return bad("--frequencies: cannot read " + path);
-    std::ostringstream text;
-    text << file.rdbuf();
+    std::string text, why;
+    if (!measure::read_text_file(path, &text, &why)) return bad("--frequencies: " + why);
     std::vector<std::uint32_t> planned;
-    std::string why;
-    if (!measure::parse_frequency_list(text.str(), referenceClockHz, &planned, &why)) {
+    if (!measure::parse_frequency_list(text, referenceClockHz, &planned, &why)) {
         return bad("--frequencies " + path + ": " + why);
     }
     if (planned.size() > 1000000) return bad("--frequencies " + path + ": more than 1000000 frequencies");
@@ -135,14 +135,6 @@ int list_plan(const std::string& path, std::uint32_t referenceClockHz, Options* 
         return bad("--frequencies " + path + ": " + why);
     }
     return -1;
-}
-
-// A file's name as a path from the root, without "." and ".." steps, so
-// that "x.csv" and "./x.csv" are seen to be the same file.
-std::filesystem::path whole_path(const std::string& name) {
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::absolute(name, error);
-    return (error ? std::filesystem::path(name) : path).lexically_normal();
 }
 
 // Two of the files the tool reads or writes under one name: the later
@@ -156,7 +148,7 @@ std::string same_file(const Options& options) {
     for (std::size_t i = 0; i < std::size(files); ++i) {
         if (files[i].second->empty()) continue;
         for (std::size_t j = i + 1; j < std::size(files); ++j) {
-            if (!files[j].second->empty() && whole_path(*files[i].second) == whole_path(*files[j].second)) {
+            if (!files[j].second->empty() && measure::same_file(*files[i].second, *files[j].second)) {
                 return std::string(files[i].first) + " and " + files[j].first + " name the same file";
             }
         }

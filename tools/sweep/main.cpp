@@ -7,6 +7,7 @@
 #include "checks.h"
 #include "csv_output.h"
 #include "failure_message.h"
+#include "guarded_main.h"
 #include "files.h"
 #include "interrupt.h"
 #include "measure/formats/file_head.h"
@@ -37,7 +38,7 @@ std::string what_was_kept(const Options& options, const sweep::CsvOutput& output
     std::string text = "; " + std::to_string(written) + " of " +
                        std::to_string(options.settings.plan.tuningWords.size()) + " points were written";
     text += " to " + output.where();
-    if (!output.to_stdout()) text += " (" + output.path() + " was left as it was)";
+    if (!output.in_place()) text += " (" + output.path() + " was left as it was)";
     if (retried > 0) text += ", " + count_of(retried, "after a retry", "after retries");
     if (!options.standard.empty()) text += ", the " + options.standard + " was not stored";
     if (!options.touchstonePath.empty()) text += ", no Touchstone file was written";
@@ -98,7 +99,7 @@ int write_results(const Options& options, const measure::MeasuredSweep& sweep, c
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run_sweep_tool(int argc, char** argv) {
     common::set_program_name("ostrel-sweep");
     const bool stdoutOpen = sweep::guard_standard_streams();
     Options options;
@@ -192,3 +193,5 @@ int main(int argc, char** argv) {
     }
     return write_results(options, sweep, date, output);
 }
+
+int main(int argc, char** argv) { return common::guarded_main(run_sweep_tool, argc, argv); }
