@@ -44,7 +44,7 @@ extern "C" {
 #endif
 
 /* Raised whenever a record below or a function's meaning changes. */
-#define OSTREL_MEASURE_API_VERSION 2
+#define OSTREL_MEASURE_API_VERSION 3
 
 #define OSTREL_MEASURE_SPACING_LIN 0
 #define OSTREL_MEASURE_SPACING_LOG 1
@@ -277,11 +277,20 @@ OSTREL_MEASURE_API char* ostrel_measure_calibration_text(const OstrelMeasureSwee
                                                          const char* existing, const char* date,
                                                          char* why, size_t whySize);
 
-/* Writes `text` to the file `path` as the sweep tool writes its files:
- * beside it, then renamed into place, so that the file is the old one or
- * the whole new one. -1, with why, when it cannot be written. */
+/* Writes `text` to the file `path` as the sweep tool writes its files: a
+ * plain file (or a new name) through a new file beside it, renamed into
+ * place, so that the file is the old one or the whole new one, with the
+ * mode it had; a link's target so, the link kept; a stream (a FIFO, a
+ * character device, /dev/stdout) in place. -1, with why, when it cannot be
+ * written (a folder, say), the name as it was. */
 OSTREL_MEASURE_API int32_t ostrel_measure_write_file(const char* path, const char* text, char* why,
                                                      size_t whySize);
+
+/* The text of the input file `path` (a frequency list, a calibration
+ * file), to be freed with ostrel_measure_free; null, with why, when it
+ * cannot be read, is larger than the layer reads (512 MiB) or is not text
+ * (a NUL byte in it; /dev/zero is refused at once). Version 3. */
+OSTREL_MEASURE_API char* ostrel_measure_read_file(const char* path, char* why, size_t whySize);
 
 OSTREL_MEASURE_API void ostrel_measure_free(void* memory);
 

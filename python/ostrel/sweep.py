@@ -246,8 +246,7 @@ class SweepResult:
         complete."""
         existing = None
         try:
-            with open(path, encoding="utf-8") as stream:
-                existing = stream.read()
+            existing = _measure.read_file(os.fspath(path))
         except FileNotFoundError:
             pass
         _measure.write_file(os.fspath(path), self._sweep.calibration_text(standard, existing, date))
@@ -267,8 +266,7 @@ def run_sweep(handle, settings: "_measure.Settings", spacing: str,
     """Runs one sweep on an open instrument's handle; see Instrument.sweep."""
     sweep = _measure.Sweep(settings, spacing, start_hz, stop_hz, points, frequencies)
     if calibration is not None:
-        with open(calibration, encoding="utf-8") as stream:
-            text = stream.read()
+        text = _measure.read_file(os.fspath(calibration))
         try:
             sweep.set_calibration(text)
         except _measure.LayerError as error:
