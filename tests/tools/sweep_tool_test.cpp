@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,6 +30,22 @@ namespace tool_test {
 namespace {
 
 const std::string kTool = OSTREL_SWEEP_PATH;
+
+// The new files the writer made beside `path` (FILE.partial-XXXXXX) and
+// left there.
+std::vector<std::string> new_files_beside(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = path.substr(slash + 1) + ".partial";
+    std::vector<std::string> found;
+    if (DIR* listing = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(listing)) {
+            if (std::string(entry->d_name).rfind(prefix, 0) == 0) found.push_back(folder + "/" + entry->d_name);
+        }
+        closedir(listing);
+    }
+    return found;
+}
 
 TEST(SweepTool, PeakOfTheDefaultFilterLiesAtItsCentre) {
     const RunResult run = run_program(kTool, {"--start", "5M", "--stop", "15M", "--points", "21"}, {});
@@ -155,7 +172,7 @@ TEST(SweepTool, FlagsAPointWithReadingsOutOfTheRange) {
 
 bool gnuplot_installed() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
 
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+[[maybe_unused]] bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // Each plot is what its name says, gnuplot's output stays out of the CSV
 // and the messages, and nothing is left beside the plot.
@@ -172,7 +189,7 @@ TEST(SweepTool, DrawsThePlotInTheFormatOfItsName) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(parse_csv(run.out).rows.size(), 11u);
         EXPECT_EQ(file_text(path).substr(0, plot.leadingBytes.size()), plot.leadingBytes) << plot.name;
-        EXPECT_FALSE(exists(path + ".partial"));
+        EXPECT_EQ(new_files_beside(path), std::vector<std::string>{});
         std::remove(path.c_str());
     }
 }
@@ -200,7 +217,7 @@ TEST(SweepTool, AFailingGnuplotKeepsTheEarlierPlot) {
     EXPECT_EQ(run.out.find("junk"), std::string::npos);
     EXPECT_EQ(parse_csv(run.out).rows.size(), 3u);
     EXPECT_EQ(file_text(plot), "the earlier plot");
-    EXPECT_FALSE(exists(plot + ".partial"));
+    EXPECT_EQ(new_files_beside(plot), std::vector<std::string>{});
     std::remove(plot.c_str());
     std::remove(gnuplot.c_str());
     rmdir(folder.c_str());
@@ -315,7 +332,7 @@ TEST(SweepTool, AFailedWriteIsReported) {
 }
 
 // --output replaces its file only with a whole sweep; a sweep that stops
-// leaves the earlier file as it was and its rows in FILE.partial.
+// leaves the earlier file as it was and its rows in the new file beside it.
 // A calibration is never written over by the sweep it corrects.
 TEST(SweepTool, AnOutputNamingTheCalibrationIsRefused) {
     const std::string calibration = temporary_path("kept.cal");
@@ -338,21 +355,22 @@ TEST(SweepTool, OutputIsReplacedOnlyByAWholeSweep) {
     EXPECT_EQ(good.out, "");
     const std::string first = file_text(csv);
     EXPECT_EQ(parse_csv(first).rows.size(), 5u);
-    EXPECT_FALSE(exists(csv + ".partial"));
+    EXPECT_EQ(new_files_beside(csv), std::vector<std::string>{});
 
     const RunResult stopped = run_program(kTool, {"--points", "5", "--output", csv, "--retries", "0"},
                                           {{"OSTREL_SIM_FAIL_READ_AT", "8"}});
     EXPECT_EQ(stopped.exitCode, 4);
-    EXPECT_NE(stopped.err.find("points were written to " + csv + ".partial (" + csv +
-                               " was left as it was)"),
+    const std::vector<std::string> kept = new_files_beside(csv);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(stopped.err.find("points were written to " + kept[0] + " (" + csv + " was left as it was)"),
               std::string::npos)
         << stopped.err;
     EXPECT_EQ(file_text(csv), first);
-    const Csv partial = parse_csv(file_text(csv + ".partial"));
+    const Csv partial = parse_csv(file_text(kept[0]));
     EXPECT_EQ(partial.header, parse_csv(first).header);
     EXPECT_LT(partial.rows.size(), 5u);
     std::remove(csv.c_str());
-    std::remove((csv + ".partial").c_str());
+    std::remove(kept[0].c_str());
 }
 
 // One read in a hundred fails: the retries carry the sweep through, and
