@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -258,6 +259,9 @@ TEST(SweepTool, ErrorsBeforeTheSweep) {
         {{"--output", "x.png", "--plot", "x.png"}, {}, 2, "--output and --plot name the same file"},
         {{"--output", "x.s2p", "--touchstone", "./x.s2p"}, {}, 2, "--output and --touchstone name the same file"},
         {{"--markers-file", "x.txt", "--output", "x.txt"}, {}, 2, "--output and --markers-file name the same file"},
+        {{"--output", "."}, {}, 6, "--output: . is a folder; nothing was measured"},
+        {{"--frequencies", "/dev/zero"}, {}, 2, "--frequencies: /dev/zero is not a text file"},
+        {{"--calibration", "/dev/zero"}, {}, 2, "--calibration /dev/zero: /dev/zero is not a text file"},
         // Points 0.05 Hz apart round to the same hertz, so to the same word.
         {{"--start", "1M", "--stop", "1.00001M", "--points", "200"}, {}, 2,
          "points 1 and 2 (999.999 kHz and 999.999 kHz) round to the same tuning word 23860929"},
@@ -371,6 +375,51 @@ TEST(SweepTool, OutputIsReplacedOnlyByAWholeSweep) {
     EXPECT_LT(partial.rows.size(), 5u);
     std::remove(csv.c_str());
     std::remove(kept[0].c_str());
+}
+
+// A calibration reached through a linked folder is still the calibration:
+// the CSV may not replace it. A linked calibration stays a link when a
+// standard is stored in it; a FIFO gets the rows and stays a FIFO; a
+// device that cannot be written fails the sweep and stays the device.
+TEST(SweepTool, WritesFilesWhateverTheirNamesPointAt) {
+    const std::string folder = temporary_path("linked");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string dated = folder + "/2026-12-19.cal", current = folder + "/current.cal";
+    ASSERT_EQ(symlink("2026-12-19.cal", current.c_str()), 0);
+    ASSERT_EQ(symlink(".", (folder + "/here").c_str()), 0);
+    const RunResult stored = run_program(kTool, {"--points", "5", "--standard", "thru", "--calibration", current}, {});
+    ASSERT_EQ(stored.exitCode, 0) << stored.err;
+    struct stat status {};
+    ASSERT_EQ(lstat(current.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    const std::string made = file_text(dated);
+    EXPECT_EQ(made.rfind("ostrel-calibration", 0), 0u);
+
+    const RunResult refused =
+        run_program(kTool, {"--points", "5", "--calibration", dated, "--output", folder + "/here/2026-12-19.cal"}, {});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("--output and --calibration name the same file"), std::string::npos) << refused.err;
+    EXPECT_EQ(file_text(dated), made);
+
+    const std::string fifo = folder + "/rows.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string rows;
+    std::thread reader([&] { rows = file_text(fifo); });
+    const RunResult piped = run_program(kTool, {"--points", "5", "--output", fifo}, {});
+    reader.join();
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(parse_csv(rows).rows.size(), 5u);
+    ASSERT_EQ(lstat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    std::system(("rm -rf '" + folder + "'").c_str());
+
+    if (lstat("/dev/full", &status) != 0) GTEST_SKIP() << "no /dev/full here";
+    const RunResult full = run_program(kTool, {"--points", "5", "--output", "/dev/full"}, {});
+    EXPECT_EQ(full.exitCode, 6);
+    EXPECT_NE(full.err.find("cannot write to /dev/full"), std::string::npos) << full.err;
+    ASSERT_EQ(lstat("/dev/full", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
 }
 
 // One read in a hundred fails: the retries carry the sweep through, and
