@@ -53,9 +53,11 @@ constexpr const char* kFooter =
     "chart. --standard open, short and load (each a reflection sweep) measure the\n"
     "standards into --calibration FILE, which may hold a thru too; --reflection\n"
     "--calibration FILE then corrects the sweep with all three.\n"
-    "With --output FILE the rows go to FILE.partial, renamed to FILE once the sweep is\n"
-    "whole; a sweep that stops or is interrupted leaves FILE as it was and its rows\n"
-    "in FILE.partial. The plot is likewise drawn beside its file and renamed.\n"
+    "With --output FILE the rows go to a new file beside it (FILE.partial-XXXXXX),\n"
+    "renamed to FILE once the sweep is whole; a sweep that stops or is interrupted\n"
+    "leaves FILE as it was and its rows in the new file. The plot and the other files\n"
+    "are likewise written beside theirs and renamed; a link's target is written so\n"
+    "(the link stays), a FIFO or device in place.\n"
     "A point whose send, read or wait fails is measured again from the start, up to\n"
     "--retries more times. A --timeout shorter than the settle delay plus the\n"
     "conversion time of the speed code (the simulated instrument's table) is warned\n"
@@ -230,7 +232,7 @@ int parse_command_line(int argc, char** argv, Options* options) {
     app.add_flag("--allow-repeats", options->allowRepeats,
                  "measure points that round to the same tuning word (refused otherwise)");
     app.add_option("--output", options->outputPath,
-                   "write the CSV to FILE (through FILE.partial) instead of stdout")
+                   "write the CSV to FILE (through a new file beside it) instead of stdout")
         ->type_name("FILE");
     CLI::Option* plotOption =
         app.add_option("--plot", options->plotPath,

@@ -31,7 +31,7 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// "; 12 of 101 points were written to out.csv.partial (out.csv was left as
+// "; 12 of 101 points were written to out.csv.partial-h3Xq9a (out.csv was left as
 // it was), 2 after a retry, and no plot was drawn"
 std::string what_was_kept(const Options& options, const sweep::CsvOutput& output, std::size_t written,
                           std::size_t retried) {
