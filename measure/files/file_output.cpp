@@ -73,6 +73,14 @@ long write_some(int fd, const char* data, std::size_t size) {
 bool sync_descriptor(int fd) { return fsync(fd) == 0; }
 int close_descriptor_of(int fd) { return ::close(fd); }
 
+// The folder `path` lies in: "." for a bare name.
+std::string folder_of_path(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return path.substr(0, 1);
+    return path.substr(0, slash);
+}
+
 // Puts the folder's entries on the disk, so the rename survives a power
 // cut. Only a failure to write is a failure: some file systems cannot sync
 // a folder at all.
@@ -105,17 +113,6 @@ int connect_socket(const std::string& path) {
     return fd;
 }
 #endif
-
-std::string folder_of_path(const std::string& path) {
-#ifdef _WIN32
-    const std::size_t slash = path.find_last_of("/\\");
-#else
-    const std::size_t slash = path.find_last_of('/');
-#endif
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return path.substr(0, 1);
-    return path.substr(0, slash);
-}
 
 }  // namespace
 
