@@ -22,7 +22,7 @@
 #   lib/pkgconfig/ostrel.pc                pkg-config --cflags --libs ostrel
 #   bin/ostrel-sweep                       the sweep tool (when CLI11 is there)
 #   bin/ostrel-live                        the live view, its page built in
-#                                          (when cpp-httplib and npm are there)
+#                                          (when cpp-httplib is there)
 #   share/doc/Ostrel/LICENSE
 # Nothing installed names the prefix: the package and ostrel.pc find their
 # files relative to where they lie, so an installed tree can be moved.

@@ -4,7 +4,7 @@
 # their guide):
 #   bin/Ostrel.dll              the library
 #   bin/ostrel-sweep.exe        the sweep tool (when CLI11 is there to build it)
-#   bin/ostrel-live.exe         the live view (when cpp-httplib's source and npm are there)
+#   bin/ostrel-live.exe         the live view (when cpp-httplib's source is there)
 #   lib/libOstrel.dll.a         import library for MinGW
 #   lib/Ostrel.lib              import library for Microsoft's linker and lld-link
 #   include/ostrel.h, VNADevice.h

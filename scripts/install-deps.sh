@@ -3,19 +3,21 @@
 #   scripts/install-deps.sh          everything (native, sanitizers, fuzzing,
 #                                    benchmarks, the Windows build and wine,
 #                                    the Python package's build and tests)
-#   scripts/install-deps.sh native   only what the native build and the sweep need
+#   scripts/install-deps.sh native   only what the native build needs: the
+#                                    sweep tool and the live view (the
+#                                    README's Examples and scripts/sweep.sh)
 # The live view's server library and browser test need libcpp-httplib-dev,
 # chromium and Node with npm (Debian's nodejs and npm, unless an npm is on
 # PATH already: another Node's package would conflict with them); its
 # Windows build unpacks cpp-httplib's source package with dpkg-dev.
 set -euo pipefail
 
-native=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev gnuplot-nox)
+native=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev gnuplot-nox libcpp-httplib-dev)
 full=("${native[@]}" clang libclang-rt-14-dev llvm libbenchmark-dev
       g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32 lld
       python3-pip python3-venv python3-setuptools python3-wheel python3-numpy
       python3-pytest python3-matplotlib
-      libcpp-httplib-dev chromium dpkg-dev)
+      chromium dpkg-dev)
 
 want=("${full[@]}")
 [ "${1:-}" = native ] && want=("${native[@]}")

@@ -9,8 +9,31 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh native
-cmake -S . -B build/sweep -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_TESTS=OFF >/dev/null
-cmake --build build/sweep -j "$(nproc)" --target ostrel-sweep >/dev/null
+# The build's own output goes to build/sweep/build.log, shown only if it
+# fails; here one line says how far it is (a first build takes some 30 s).
+mkdir -p build/sweep
+log=build/sweep/build.log
+echo "==== building the sweep tool in build/sweep (the build's output in $log)"
+build_status=0
+{
+  cmake -S . -B build/sweep -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_TESTS=OFF &&
+    cmake --build build/sweep -j "$(nproc)" --target ostrel-sweep
+} >"$log" 2>&1 &
+builder=$!
+if [ -t 1 ]; then
+  while kill -0 "$builder" 2>/dev/null; do
+    done_percent=$(sed -n 's/^\[ *\([0-9]*\)%\].*/\1/p' "$log" | tail -n 1)
+    printf '\r==== building: %s%%' "${done_percent:-0}"
+    sleep 1
+  done
+  printf '\r==== building: done\n'
+fi
+wait "$builder" || build_status=$?
+if [ "$build_status" -ne 0 ]; then
+  tail -n 40 "$log" >&2
+  echo "==== the build failed (exit $build_status): the whole output is in $log" >&2
+  exit "$build_status"
+fi
 tool=build/sweep/tools/ostrel-sweep
 for argument in "$@"; do
   case "$argument" in

@@ -2,13 +2,20 @@
 """Sweeps the instrument (on Linux: the simulated band-pass filter), prints
 the markers and saves |S21| and its phase as a matplotlib figure.
 
-    OSTREL_SIM_TIME=fast python3 python/examples/sweep_and_plot.py --output sweep.png
+    OSTREL_SIM_TIME=fast ~/ostrel-env/bin/python python/examples/sweep_and_plot.py --output sweep.png
+
+(with the environment the README makes from Debian's /usr/bin/python3).
 """
 
 import argparse
 import sys
 
-import matplotlib
+try:
+    import matplotlib
+except ImportError:
+    sys.exit(f"sweep_and_plot.py: {sys.executable} has no matplotlib; on Debian: "
+             "apt-get install python3-matplotlib, and run this with an environment made by "
+             "/usr/bin/python3 -m venv --system-site-packages")
 
 matplotlib.use("Agg")  # draws into files; no display needed
 

@@ -13,6 +13,7 @@ the high-level interface over it.
 from . import lowlevel
 from .errors import (BadHandleError, BadMappingError, BadSelectorError, DeviceError,
                      NotOpenedError, NotReadyError, OstrelError, SweepInterrupted)
+from . import _measure
 from ._measure import LayerError
 from .instrument import AdcReading, DetectorModel, Instrument, Reading
 from .lowlevel import Result
@@ -20,6 +21,10 @@ from .sweep import (COLUMN_NAMES, REFLECTION_COLUMN_NAMES, Marker, Markers, Refl
                     SweepResult)
 
 __version__ = "3.0.1"
+
+# Both native libraries are found and checked now, so that a missing or
+# wrong one is an ImportError of `import ostrel`, not of the first sweep.
+_measure.library()
 
 __all__ = [
     "AdcReading", "BadHandleError", "BadMappingError", "BadSelectorError", "COLUMN_NAMES",

@@ -175,14 +175,25 @@ def library() -> ctypes.CDLL:
     global _library
     if _library is None:
         loaded, path = _native.measure_library()
-        for name, (restype, argtypes) in PROTOTYPES.items():
-            function = getattr(loaded, name)
-            function.restype = restype
-            function.argtypes = argtypes
-        version = loaded.ostrel_measure_api_version()
+        try:
+            version_of = loaded.ostrel_measure_api_version
+        except AttributeError:
+            raise ImportError(f"ostrel: {path} loads but is not Ostrel's measurement layer (it has "
+                              "no ostrel_measure_api_version). Set OSTREL_MEASURE_LIBRARY to "
+                              "libostrelmeasure.so, or see docs/python.md.") from None
+        version_of.restype, version_of.argtypes = c_int32, []
+        version = version_of()
         if version != API_VERSION:
             raise ImportError(f"ostrel: the measurement layer at {path} has interface version "
                               f"{version}; this package needs {API_VERSION}")
+        for name, (restype, argtypes) in PROTOTYPES.items():
+            try:
+                function = getattr(loaded, name)
+            except AttributeError:
+                raise ImportError(f"ostrel: the measurement layer at {path} lacks {name}; it is "
+                                  "not the one this package was made with") from None
+            function.restype = restype
+            function.argtypes = argtypes
         _library = loaded
     return _library
 

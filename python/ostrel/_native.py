@@ -11,11 +11,15 @@ The library (``libostrel.so.3``) is looked for in this order:
 
 The measurement layer (``libostrelmeasure.so``) is looked for in
 ``OSTREL_MEASURE_LIBRARY`` (same rules), then beside the library that was
-loaded, then in the package's folder, then by the system's loader.
+loaded, then where a build tree puts it (``measure/c_api/`` of the build
+folder whose ``src/`` holds the library), then in the package's folder, then
+by the system's loader. So one ``OSTREL_LIBRARY`` is enough in a build tree,
+and none after ``cmake --install`` into a prefix the loader searches.
 
-A library that cannot be found, or that answers a major version other than
-the one this package was written for, raises ImportError naming every place
-that was tried.
+A library that cannot be found, that is not Ostrel's (a file that loads but
+lacks the functions this package calls), or that answers a major version
+other than the one this package was written for, raises ImportError naming
+where it was looked for.
 """
 
 from __future__ import annotations
@@ -77,7 +81,12 @@ def library() -> Tuple[ctypes.CDLL, str]:
     global _library, _library_path
     if _library is None:
         loaded, path = _load("OSTREL_LIBRARY", LIBRARY_NAME, "the library")
-        version_of = loaded.OstrelVersion
+        try:
+            version_of = loaded.OstrelVersion
+        except AttributeError:
+            raise ImportError(
+                f"ostrel: {path} loads but is not Ostrel's library (it has no OstrelVersion). "
+                "Set OSTREL_LIBRARY to libostrel.so.3, or see docs/python.md.") from None
         version_of.argtypes = []
         version_of.restype = ctypes.c_int32
         version = version_of()
@@ -94,6 +103,9 @@ def measure_library() -> Tuple[ctypes.CDLL, str]:
     """The loaded measurement layer and where it came from. libostrel is
     loaded first, so the layer binds to that same library."""
     _, path = library()
-    beside = os.path.dirname(os.path.abspath(path)) if os.sep in path else None
-    extra = (beside,) if beside else ()
+    extra: Tuple[str, ...] = ()
+    if os.sep in path:
+        beside = os.path.dirname(os.path.abspath(path))
+        # In a build folder the library is in src/ and the layer in measure/c_api/.
+        extra = (beside, os.path.join(os.path.dirname(beside), "measure", "c_api"))
     return _load("OSTREL_MEASURE_LIBRARY", MEASURE_LIBRARY_NAME, "the measurement layer", extra)

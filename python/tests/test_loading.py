@@ -28,23 +28,40 @@ def import_ostrel(tmp_path, package_dir, environment):
     return done.returncode, done.stdout + done.stderr
 
 
-def copy_of_package(tmp_path, with_library=False):
+def measure_library_path():
+    from ostrel import _measure
+    return _measure._native.measure_library()[1]
+
+
+def copy_of_package(tmp_path, with_library=False, with_measure_library=None):
+    """A copy of the package without native libraries; with_library puts
+    libostrel into its folder, and the measurement layer beside it too
+    unless with_measure_library says otherwise."""
     target = tmp_path / "site"
     shutil.copytree(PACKAGE, target / "ostrel", ignore=shutil.ignore_patterns("*.so*"))
+    if with_measure_library is None:
+        with_measure_library = with_library
     if with_library:
         (target / "ostrel" / "libostrel.so.3").symlink_to(os.path.realpath(ll.LIBRARY_PATH))
+    if with_measure_library:
+        (target / "ostrel" / "libostrelmeasure.so").symlink_to(
+            os.path.realpath(measure_library_path()))
     return target
 
 
-def other_major_library(tmp_path):
+def small_library(tmp_path, source_text, name="libostrel.so.3"):
     compiler = shutil.which("cc") or shutil.which("gcc")
     if compiler is None:
-        pytest.skip("no C compiler to build a library of another version")
-    source = tmp_path / "other.c"
-    source.write_text("int OstrelVersion(void) { return 401; }\n")
-    library = tmp_path / "libostrel.so.3"
+        pytest.skip("no C compiler to build a stand-in library")
+    source = tmp_path / "stand_in.c"
+    source.write_text(source_text)
+    library = tmp_path / name
     subprocess.run([compiler, "-shared", "-fPIC", str(source), "-o", str(library)], check=True)
     return library
+
+
+def other_major_library(tmp_path):
+    return small_library(tmp_path, "int OstrelVersion(void) { return 401; }\n")
 
 
 def test_the_package_folder_is_searched(tmp_path):
@@ -75,3 +92,38 @@ def test_another_major_version_is_refused(tmp_path):
                                  {"OSTREL_LIBRARY": str(tmp_path)})
     assert code != 0 and "ImportError" in output
     assert f"{library} answers version 401 (major 4); this package needs major 3" in output
+
+
+@pytest.mark.parametrize("variable,name,lacking", [
+    ("OSTREL_LIBRARY", "libostrel.so.3", "OstrelVersion"),
+    ("OSTREL_MEASURE_LIBRARY", "libostrelmeasure.so", "ostrel_measure_api_version"),
+])
+def test_a_library_that_is_not_ostrels_is_an_import_error(tmp_path, variable, name, lacking):
+    stand_in = small_library(tmp_path, "int something_else(void) { return 1; }\n", name)
+    environment = {variable: str(stand_in)}
+    if variable == "OSTREL_MEASURE_LIBRARY":
+        environment["OSTREL_LIBRARY"] = os.path.realpath(ll.LIBRARY_PATH)
+    code, output = import_ostrel(tmp_path, copy_of_package(tmp_path), environment)
+    assert code != 0 and "ImportError" in output, output
+    assert "AttributeError" not in output
+    assert f"{stand_in} loads but is not Ostrel's" in output and lacking in output
+
+
+def test_one_variable_is_enough_in_a_build_folder(tmp_path):
+    # A build folder's layout: the library in src/, the layer in measure/c_api/.
+    build = tmp_path / "build"
+    (build / "src").mkdir(parents=True)
+    (build / "measure" / "c_api").mkdir(parents=True)
+    (build / "src" / "libostrel.so.3").symlink_to(os.path.realpath(ll.LIBRARY_PATH))
+    (build / "measure" / "c_api" / "libostrelmeasure.so").symlink_to(
+        os.path.realpath(measure_library_path()))
+    code, output = import_ostrel(tmp_path, copy_of_package(tmp_path),
+                                 {"OSTREL_LIBRARY": str(build / "src" / "libostrel.so.3")})
+    assert code == 0, output
+
+
+def test_a_missing_measurement_layer_is_reported_at_import(tmp_path):
+    site = copy_of_package(tmp_path, with_library=True, with_measure_library=False)
+    code, output = import_ostrel(tmp_path, site, {})
+    assert code != 0 and "ImportError" in output, output
+    assert "libostrelmeasure.so could not be loaded" in output

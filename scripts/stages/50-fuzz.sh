@@ -16,7 +16,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-  -DOSTREL_FUZZ=ON -DOSTREL_SANITIZE=address,undefined
+  -DOSTREL_FUZZ=ON -DOSTREL_BUILD_TESTS=ON -DOSTREL_SANITIZE=address,undefined
 cmake --build build/fuzz -j "${OSTREL_JOBS:-$(nproc)}" --target ostrel_fuzz
 mkdir -p build/fuzz/corpus
 log=build/fuzz/last-run.log

@@ -14,8 +14,24 @@ rm -rf "$build/venv" "$build/package"
 cp -r python "$build/package"
 "$build/venv/bin/pip" install -q --no-index --no-build-isolation "$build/package"
 
+# An interpreter without wheel support or NumPy (an environment that does
+# not see Debian's packages) is refused in words, not with a setuptools
+# traceback or a package that fails at import.
+rm -rf "$build/bare-venv"
+/usr/bin/python3 -m venv "$build/bare-venv"
+if "$build/bare-venv/bin/pip" install -q --no-index --no-build-isolation "$build/package" \
+     >"$build/bare-install.log" 2>&1; then
+  echo "the package installed into an environment without wheel support or NumPy" >&2
+  exit 1
+fi
+grep -q "lacks setuptools' wheel support and NumPy" "$build/bare-install.log" ||
+  { cat "$build/bare-install.log"; exit 1; }
+rm -rf "$build/bare-venv" "$build/package/build"
+
+# One variable is enough in a build folder: the measurement layer is found
+# where the build puts it.
 export OSTREL_LIBRARY=$PWD/$build/src/libostrel.so.3
-export OSTREL_MEASURE_LIBRARY=$PWD/$build/measure/c_api/libostrelmeasure.so
+unset OSTREL_MEASURE_LIBRARY
 export OSTREL_SWEEP_TOOL=$PWD/$build/tools/ostrel-sweep
 export OSTREL_SIM_TIME=instant
 cd "$build"

@@ -6,7 +6,7 @@ set -euo pipefail
 # Debian's source package.
 scripts/fetch-httplib-source.sh build/deps
 cmake -S . -B build/windows -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DOSTREL_HTTPLIB_SOURCE="$PWD/build/deps/cpp-httplib"
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DOSTREL_BUILD_TESTS=ON -DOSTREL_HTTPLIB_SOURCE="$PWD/build/deps/cpp-httplib"
 cmake --build build/windows -j "$OSTREL_JOBS"
 
 export WINEPREFIX="$PWD/build/windows/wine"
