@@ -309,6 +309,8 @@ TEST(Writer, SameFileComparesWhatNamesLeadTo) {
     symlink(".", (f / "here").c_str());
     symlink("rcal.cal", (f / "current.cal").c_str());
     symlink("later.csv", (f / "dangling.csv").c_str());
+    mkfifo((f / "rows.fifo").c_str(), 0600);
+    symlink("rows.fifo", (f / "rows.link").c_str());
     const struct {
         std::string a, b;
         bool same;
@@ -320,7 +322,7 @@ TEST(Writer, SameFileComparesWhatNamesLeadTo) {
         {f / "dangling.csv", f / "later.csv", true},
         {f / "rcal.cal", f / "other.cal", false},
         {f / "new.csv", f / "rcal.cal", false},
-        {"/dev/null", "/dev/null", false},
+        {f / "rows.fifo", f / "rows.link", false},  // a stream is written in place
     };
     for (const auto& c : cases) EXPECT_EQ(measure::same_file(c.a, c.b), c.same) << c.a << " / " << c.b;
 }
