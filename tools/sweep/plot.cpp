@@ -354,6 +354,7 @@ bool run_gnuplot(const common::Options& options, const measure::Trace& trace, in
     const std::string drawn_to = output.in_place() ? errors_file() : output.written_name();
     if (drawn_to.empty() || has_control_character(drawn_to)) {
         std::remove(errors.c_str());
+        if (output.in_place() && !drawn_to.empty()) std::remove(drawn_to.c_str());
         *why = drawn_to.empty() ? "no temporary file for the plot: " + common::last_error()
                                 : "the plot's file name holds a control character";
         return false;
