@@ -153,6 +153,10 @@ bool parse_frequency_list(const std::string& text, std::uint32_t referenceClockH
         if (!below_limit(hertz, referenceClockHz)) {
             return refuse(why, where + "is " + clock_limit(referenceClockHz));
         }
+        if (read.size() == kMostListedFrequencies) {
+            return refuse(why, "line " + std::to_string(lineNumber) + ": more than " +
+                                   std::to_string(kMostListedFrequencies) + " frequencies");
+        }
         read.push_back(hertz);
     }
     if (read.empty()) return refuse(why, "the frequency list holds no frequency");
