@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <sstream>
+#include <string_view>
 
 #include "measure/numbers/quoted_text.h"
 #include "measure/plans/frequency_text.h"
@@ -30,10 +30,23 @@ constexpr DetectorField kDetectorFields[] = {
     {"attenuation_step_db", &DetectorModel::attenuationStepDb, "the attenuator step", " dB"},
 };
 
-std::vector<std::string> words_of(const std::string& line) {
+// The words of a line before any '#', at most kMostWords of them: no line
+// of the format has more, so a line of a million words is refused as one
+// with too many without holding them all.
+constexpr std::size_t kMostWords = 8;
+std::vector<std::string> words_of(std::string_view line) {
+    line = line.substr(0, line.find('#'));
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
     std::vector<std::string> words;
-    std::istringstream stream(line.substr(0, line.find('#')));
-    for (std::string word; stream >> word;) words.push_back(word);
+    std::size_t at = 0;
+    while (words.size() < kMostWords) {
+        while (at < line.size() && blank(line[at])) ++at;
+        if (at == line.size()) break;
+        std::size_t end = at;
+        while (end < line.size() && !blank(line[end])) ++end;
+        words.emplace_back(line.substr(at, end - at));
+        at = end;
+    }
     return words;
 }
 
@@ -59,10 +72,9 @@ bool word32(const std::string& text, std::uint32_t* value) {
 // Reads the file line by line, saying where it stopped.
 class Parser {
 public:
-    Parser(const std::string& text, std::string* why) : why_(why) {
-        std::istringstream stream(text);
-        for (std::string line; std::getline(stream, line);) lines_.push_back(line);
-    }
+    // The text is read a line at a time as it is parsed, so that a file of
+    // many short lines never becomes as many strings at once.
+    Parser(const std::string& text, std::string* why) : text_(text), why_(why) {}
 
     bool parse(Calibration* out) {
         Calibration read;
@@ -89,15 +101,19 @@ public:
 private:
     // The next line with words on it.
     bool next(std::vector<std::string>* words) {
-        while (line_ < lines_.size()) {
-            *words = words_of(lines_[line_++]);
+        while (at_ < text_.size()) {
+            std::size_t end = text_.find('\n', at_);
+            if (end == std::string::npos) end = text_.size();
+            *words = words_of(std::string_view(text_).substr(at_, end - at_));
+            at_ = end + 1;
+            linesRead_ = ++line_;
             if (!words->empty()) return true;
         }
         return false;
     }
 
     bool refuse(const std::string& message) {
-        *why_ = line_ == 0 || line_ > lines_.size() ? message
+        *why_ = line_ == 0 || line_ > linesRead_ ? message
                                                     : "line " + std::to_string(line_) + ": " + message;
         return false;
     }
@@ -173,7 +189,9 @@ private:
         return true;
     }
 
-    std::vector<std::string> lines_;
+    const std::string& text_;
+    std::size_t at_ = 0;         // where the next line begins
+    std::size_t linesRead_ = 0;  // lines of the text read so far
     std::size_t line_ = 0;
     std::string* why_;
 };
