@@ -180,9 +180,9 @@ bool same_file(const std::string& a, const std::string& b) {
     const std::filesystem::file_status statusB = std::filesystem::status(finalB, error);
     const bool existsA = std::filesystem::exists(statusA), existsB = std::filesystem::exists(statusB);
     if (existsA && existsB) {
-        const bool either_file = std::filesystem::is_regular_file(statusA) || std::filesystem::is_regular_file(statusB) ||
-                                 std::filesystem::is_directory(statusA);
-        return either_file && std::filesystem::equivalent(finalA, finalB, error) && !error;
+        // Streams are written in place: two names of one never replace each other.
+        const bool plain = std::filesystem::is_regular_file(statusA) || std::filesystem::is_regular_file(statusB);
+        return plain && std::filesystem::equivalent(finalA, finalB, error) && !error;
     }
     if (existsA || existsB) return false;
     const std::filesystem::path pathA = std::filesystem::weakly_canonical(std::filesystem::absolute(finalA, error), error);
