@@ -282,7 +282,7 @@ class Instrument:
         if settle_us is not None:
             settings.settleMicroseconds = _whole(settle_us, "settle_us", 0)
         if timeout_ms is not None:
-            settings.timeoutMilliseconds = _whole(timeout_ms, "timeout_ms", 1)
+            settings.timeoutMilliseconds = _whole(timeout_ms, "timeout_ms", 1, _UINT32_MAX // 1000)
         settings.selector = _whole(selector, "selector", 0, 0x7FFFFFFF)
         settings.reflection = 1 if reflection else 0
         settings.allowRepeats = 1 if allow_repeats else 0

@@ -90,7 +90,7 @@ def test_bad_sweeps_are_refused_before_measuring(vna, arguments, error):
     ({"start": 5e6, "stop": 15e6, "points": 3, "averages": 2**32 + 1}, "averages"),
     ({"start": 5e6, "stop": 15e6, "points": 3, "retries": 2**32}, "retries"),
     ({"start": 5e6, "stop": 15e6, "points": 3, "settle_us": -1}, "settle_us"),
-    ({"start": 5e6, "stop": 15e6, "points": 3, "timeout_ms": 2**32}, "timeout_ms"),
+    ({"start": 5e6, "stop": 15e6, "points": 3, "timeout_ms": 4294968}, "timeout_ms"),
 ])
 def test_integers_outside_their_c_type_are_refused_by_name(vna, arguments, name):
     with pytest.raises(ValueError, match=name):
