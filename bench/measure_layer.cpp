@@ -4,7 +4,8 @@
 // A 1,001-point sweep (1 to 30 MHz) of readings made up in advance goes
 // through what a front end does with every point: the conversion by the
 // detector model with the attenuator taken off, the division by a thru, the
-// group delay of the points it changes and the point's CSV row; and once a
+// group delay of the points it changes (over the default aperture of 3;
+// wider apertures are shown beside it) and the point's CSV row; and once a
 // sweep, the markers and the Touchstone file. Each part is timed on its own
 // and all of them together; times are per point.
 //
@@ -28,6 +29,7 @@
 #include "measure/calibration/calibration.h"
 #include "measure/formats/csv_format.h"
 #include "measure/traces/group_delay.h"
+#include "measure/traces/group_delay_aperture.h"
 #include "measure/readouts/markers.h"
 #include "measure/traces/trace_from_loop.h"
 #include "measure/formats/touchstone.h"
@@ -95,18 +97,32 @@ void BM_ConvertAndCalibrate(benchmark::State& state) {
     per_point(state);
 }
 
-void BM_GroupDelay(benchmark::State& state) {
-    measure::Trace trace = sweep().converted();
+// As points arrive: the delays whose aperture holds each (the measured
+// sweep's way), over `aperture` points.
+void group_delay_as_points_arrive(benchmark::State& state, std::uint32_t aperture) {
+    const measure::Trace trace = sweep().converted();
+    const measure::FrequencyOrder order = measure::frequency_order(trace.synthesisedHz);
+    std::vector<double> degrees, delays;
+    degrees.reserve(kPoints);
+    delays.reserve(kPoints);
     for (auto _ : state) {
-        for (std::size_t n = 1; n <= kPoints; ++n) {
-            // As a point arrives: the delay of it and of the one before.
-            for (std::size_t i = n >= 2 ? n - 2 : 0; i < n; ++i) {
-                trace.groupDelayNs[i] = measure::group_delay_at(trace.frequencyHz, trace.s21Deg, i);
-            }
+        degrees.clear();
+        delays.clear();
+        for (std::size_t n = 0; n < kPoints; ++n) {
+            degrees.push_back(trace.s21Deg[n]);
+            delays.push_back(0.0);
+            measure::update_delays_around(trace.synthesisedHz, degrees, order, aperture, n, &delays);
         }
-        benchmark::DoNotOptimize(trace.groupDelayNs.data());
+        benchmark::DoNotOptimize(delays.data());
     }
     per_point(state);
+}
+
+void BM_GroupDelay(benchmark::State& state) { group_delay_as_points_arrive(state, 3); }
+
+// Wider apertures, shown beside the central difference.
+void BM_GroupDelayAperture(benchmark::State& state) {
+    group_delay_as_points_arrive(state, static_cast<std::uint32_t>(state.range(0)));
 }
 
 void BM_Markers(benchmark::State& state) {
@@ -142,12 +158,14 @@ void BM_CsvRows(benchmark::State& state) {
 // Everything a front end does with a sweep, as it does it.
 void BM_WholeLayer(benchmark::State& state) {
     const Sweep& s = sweep();
+    const measure::FrequencyOrder order = measure::frequency_order(s.plan.synthesisedHz);
     for (auto _ : state) {
         measure::Trace trace;
         std::size_t csvBytes = 0;
         for (const measure::PointResult& point : s.points) {
             measure::add_loop_point(&trace, s.plan, point, OSTREL_ADC_BOTH, s.model, 0, &s.thru);
-            measure::update_group_delay_of_last(&trace);
+            measure::update_delays_around(s.plan.synthesisedHz, trace.s21Deg, order, 3, point.index,
+                                          &trace.groupDelayNs);
             if (point.index > 0) {
                 measure::PointResult previous = s.points[point.index - 1];
                 csvBytes += measure::csv_row(OSTREL_ADC_BOTH, previous, trace).size();
@@ -172,7 +190,8 @@ public:
             if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "min") continue;
             const auto counter = run.counters.find("per_point");
             if (counter == run.counters.end()) continue;
-            fastest[run.run_name.function_name] = counter->second.value * 1e9;
+            const std::string& args = run.run_name.args;
+            fastest[run.run_name.function_name + (args.empty() ? "" : "/" + args)] = counter->second.value * 1e9;
         }
     }
     std::map<std::string, double> fastest;
@@ -188,6 +207,7 @@ double fastest_repetition(const std::vector<double>& values) {
 
 BENCHMARK(BM_ConvertAndCalibrate)->ComputeStatistics("min", fastest_repetition);
 BENCHMARK(BM_GroupDelay)->ComputeStatistics("min", fastest_repetition);
+BENCHMARK(BM_GroupDelayAperture)->Arg(101)->Arg(1001)->ComputeStatistics("min", fastest_repetition);
 BENCHMARK(BM_Markers)->ComputeStatistics("min", fastest_repetition);
 BENCHMARK(BM_TouchstoneRows)->ComputeStatistics("min", fastest_repetition);
 BENCHMARK(BM_CsvRows)->ComputeStatistics("min", fastest_repetition);

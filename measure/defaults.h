@@ -30,6 +30,9 @@ constexpr double kDefaultPhaseMicrovoltsPerDegree = -5000.0;
 constexpr double kDefaultPhaseMicrovoltsAt0Degrees = 0.0;
 constexpr double kDefaultAttenuationStepDb = 10.0;
 
+// Group delay: the points it is taken over (3: the central difference).
+constexpr std::uint32_t kDefaultGroupDelayAperture = 3;
+
 }  // namespace measure
 
 #endif

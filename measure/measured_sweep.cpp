@@ -1,5 +1,6 @@
 #include "measure/measured_sweep.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -7,8 +8,14 @@
 #include "measure/calibration/reflection_calibration.h"
 #include "measure/formats/csv_format.h"
 #include "measure/formats/file_head.h"
+#include "measure/formats/trace_columns.h"
 #include "measure/loop/failure_text.h"
+#include "measure/numbers/number_text.h"
+#include "measure/plans/synthesised_frequency.h"
+#include "measure/readouts/delay_words.h"
+#include "measure/traces/smoothing.h"
 #include "measure/traces/trace_from_loop.h"
+#include "measure/traces/trace_interpolation.h"
 
 namespace measure {
 namespace {
@@ -52,6 +59,8 @@ std::string sweep_settings_problem(const SweepSettings& settings) {
     if (settings.reflection && selector != OSTREL_ADC_BOTH) {
         return "a reflection sweep reads magnitude and phase: both converters";
     }
+    const std::string aperture = group_delay_aperture_problem(settings.groupDelayAperture);
+    if (!aperture.empty()) return aperture;
     return check_detector_model(settings.detector);
 }
 
@@ -87,11 +96,31 @@ std::string touchstone_settings_problem(const SweepSettings& settings, const std
     if (settings.loop.selector != OSTREL_ADC_BOTH) {
         return "a Touchstone file needs magnitude and phase: both converters";
     }
-    // The frequencies the file would list: what the words make.
-    return touchstone_order_problem(settings.plan.frequencyHz);
+    // The frequencies the file lists: the planned ones.
+    return touchstone_order_problem(settings.plan.plannedHz);
 }
 
-MeasuredSweep::MeasuredSweep(const SweepSettings& settings) : settings_(settings) {}
+namespace {
+
+// The settings with every point's synthesised frequency, for a plan made
+// without them.
+SweepSettings with_synthesised(SweepSettings settings) {
+    FrequencyPlan& plan = settings.plan;
+    if (plan.synthesisedHz.size() != plan.tuningWords.size()) {
+        plan.synthesisedHz.clear();
+        for (const std::uint32_t word : plan.tuningWords) {
+            plan.synthesisedHz.push_back(synthesised_hz(plan.referenceClockHz, word));
+        }
+    }
+    return settings;
+}
+
+}  // namespace
+
+MeasuredSweep::MeasuredSweep(const SweepSettings& settings)
+    : settings_(with_synthesised(settings)),
+      order_(frequency_order(settings_.plan.synthesisedHz)),
+      delayThrough_(delay_needs_through(order_, settings_.groupDelayAperture)) {}
 
 bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::string* why) {
     const std::string difference =
@@ -121,7 +150,9 @@ bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::strin
 void MeasuredSweep::add(const PointResult& point) {
     add_loop_point(&trace_, settings_.plan, point, settings_.loop.selector, settings_.detector,
                    settings_.loop.attenuation, hasThru_ ? &thru_ : nullptr);
-    update_group_delay_of_last(&trace_);
+    // The delays whose aperture holds the new point, among those measured.
+    update_delays_around(settings_.plan.synthesisedHz, trace_.s21Deg, order_, settings_.groupDelayAperture,
+                         point.index, &trace_.groupDelayNs);
     points_.push_back(point);
     if (settings_.reflection) {
         s11_.push_back(reflection_at(trace_, point.index, hasTerms_ ? &terms_ : nullptr));
@@ -150,6 +181,7 @@ bool MeasuredSweep::run(VNADeviceHelper* instrument, const PointSink& onPoint,
             return !onPoint || onPoint(point);
         },
         stopRequest, &failure_);
+    smooth();
     ran_ = true;
     return complete;
 }
@@ -187,25 +219,152 @@ std::string MeasuredSweep::failure_detail() const {
            failure_meaning(failure_, settings_.loop) + ")";
 }
 
+namespace {
+
+TraceColumns trace_columns_of(bool reference, TraceMath math, double smoothPercent) {
+    TraceColumns columns;
+    columns.reference = reference;
+    columns.math = math;
+    columns.smoothPercent = smoothPercent;
+    return columns;
+}
+
+// `row` (ending in a line break) with `added` before the break.
+std::string with_added(std::string row, const std::string& added) {
+    if (added.empty()) return row;
+    row.insert(row.size() - 1, added);
+    return row;
+}
+
+}  // namespace
+
 std::string MeasuredSweep::csv_header() const {
-    return settings_.reflection ? reflection_csv_header(settings_.loop.selector)
-                                : measure::csv_header(settings_.loop.selector);
+    const std::string header = settings_.reflection ? reflection_csv_header(settings_.loop.selector)
+                                                    : measure::csv_header(settings_.loop.selector);
+    return with_added(header, trace_columns_header(trace_columns_of(has_reference(), math_, smoothPercent_)));
 }
 
 std::string MeasuredSweep::csv_row(std::size_t index) const {
     const int selector = settings_.loop.selector;
-    if (!settings_.reflection) return measure::csv_row(selector, points_[index], trace_);
-    return reflection_csv_row(selector, points_[index], trace_, s11_[index]);
+    const std::string row = settings_.reflection
+                                ? reflection_csv_row(selector, points_[index], trace_, s11_[index])
+                                : measure::csv_row(selector, points_[index], trace_);
+    const TraceColumns columns = trace_columns_of(has_reference(), math_, smoothPercent_);
+    if (!columns.reference && columns.smoothPercent <= 0.0) return row;
+    std::string added;
+    const std::size_t planIndex = points_[index].index;
+    append_trace_columns(&added, columns, has_reference() ? reference_[planIndex] : Complex(NAN, NAN),
+                         math_at(index));
+    return with_added(row, added);
+}
+
+bool MeasuredSweep::set_reference(const ReferenceTrace& reference, std::string* why) {
+    if (reference.reflection != settings_.reflection) {
+        *why = std::string("the reference holds ") + (reference.reflection ? "S11" : "S21") +
+               ", and this sweep measures " + (settings_.reflection ? "S11" : "S21");
+        return false;
+    }
+    std::vector<Complex> onto;
+    if (!interpolate_trace(reference.frequencyHz, reference.values, settings_.plan.plannedHz, &onto, why)) {
+        return false;
+    }
+    reference_ = std::move(onto);
+    referenceName_ = reference.name;
+    return true;
+}
+
+Complex MeasuredSweep::value_at(std::size_t index) const {
+    return settings_.reflection ? s11_[index] : s21_at(trace_, index);
+}
+
+Complex MeasuredSweep::math_at(std::size_t index) const {
+    if (!has_reference() || math_ == TraceMath::None) return {NAN, NAN};
+    return trace_math_at(math_, value_at(index), reference_[points_[index].index]);
+}
+
+bool MeasuredSweep::set_smoothing(double percent, std::string* why) {
+    if (percent != 0.0) {
+        *why = smoothing_problem(percent);
+        if (!why->empty()) return false;
+        for (std::size_t i = 1; i < settings_.plan.plannedHz.size(); ++i) {
+            if (settings_.plan.plannedHz[i] <= settings_.plan.plannedHz[i - 1]) {
+                *why = "smoothing needs the plan's frequencies rising, and points " + std::to_string(i) + " and " +
+                       std::to_string(i + 1) + " do not";
+                return false;
+            }
+        }
+    }
+    smoothPercent_ = percent;
+    return true;
+}
+
+void MeasuredSweep::smooth() {
+    if (smoothPercent_ <= 0.0 || points_.empty()) return;
+    const std::vector<double> hertz(trace_.plannedHz.begin(), trace_.plannedHz.end());
+    if (settings_.reflection) {
+        s11_ = smoothed(hertz, s11_, smoothPercent_);
+        return;
+    }
+    std::vector<Complex> values(points_.size());
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = s21_at(trace_, i);
+    values = smoothed(hertz, values, smoothPercent_);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double magnitude = std::abs(values[i]);
+        if (!std::isfinite(magnitude)) continue;
+        trace_.s21Db[i] = magnitude == 0.0 ? -300.0 : 20.0 * std::log10(magnitude);
+        trace_.s21Deg[i] = std::arg(values[i]) * 180.0 / 3.14159265358979323846;
+    }
+    update_group_delay(&trace_);
+}
+
+bool MeasuredSweep::has_group_delay() const {
+    return !settings_.reflection && settings_.loop.selector != OSTREL_ADC_FIRST;
+}
+
+std::string MeasuredSweep::csv_comments() const {
+    const std::string range = unambiguous_delay_words();
+    if (!has_group_delay() || range.empty()) return "";
+    return "# group_delay_ns: over " + std::to_string(settings_.groupDelayAperture) +
+           " points in frequency order, unambiguous within " + range + "\n";
+}
+
+std::size_t MeasuredSweep::settled_rows() const {
+    const std::size_t measured = points_.size();
+    if (complete()) return measured;
+    // delayThrough_ never falls: the rows settled are those before the
+    // first that needs a point not yet measured.
+    const auto first = std::lower_bound(delayThrough_.begin(), delayThrough_.end(), measured);
+    return std::min(measured, static_cast<std::size_t>(first - delayThrough_.begin()));
+}
+
+double MeasuredSweep::unambiguous_delay_ns() const {
+    const std::vector<double> planned(settings_.plan.plannedHz.begin(), settings_.plan.plannedHz.end());
+    return measure::unambiguous_delay_ns(largest_step_hz(planned, order_));
+}
+
+std::string MeasuredSweep::unambiguous_delay_words() const { return delay_range_words(settings_.plan, order_); }
+
+std::vector<std::string> MeasuredSweep::warnings() const {
+    std::vector<std::string> said;
+    if (!has_group_delay()) return said;
+    const std::string folding = folding_warning(settings_.plan, order_, large_phase_steps(trace_.s21Deg, order_));
+    if (!folding.empty()) said.push_back(folding);
+    return said;
 }
 
 std::string MeasuredSweep::csv_text() const {
-    std::string text = csv_header();
+    std::string text = csv_comments() + csv_header();
     for (std::size_t i = 0; i < points_.size(); ++i) text += csv_row(i);
     return text;
 }
 
 std::vector<std::string> MeasuredSweep::description(const std::string& date) const {
-    return describe_sweep(calibration_settings_of(settings_), calibration_state(), date);
+    std::vector<std::string> lines = describe_sweep(calibration_settings_of(settings_), calibration_state(), date);
+    if (smoothPercent_ > 0.0) {
+        lines.push_back("smoothed: a moving average over " + number_for_message(smoothPercent_) +
+                        " % of the span, in complex form, after calibration");
+    }
+    return lines;
 }
 
 std::string MeasuredSweep::title(const std::string& date) const {
@@ -221,20 +380,26 @@ bool MeasuredSweep::touchstone_text(const std::string& fileName, TouchstoneForma
         *why = "a Touchstone file holds a whole sweep, and " + incomplete_reason();
         return false;
     }
-    *text = settings_.reflection
-                ? touchstone_s1p_text(trace_, s11_, format, description(date))
-                : measure::touchstone_text(trace_, format, description(date));
+    std::vector<std::string> comments = description(date);
+    const std::string range = unambiguous_delay_words();
+    if (has_group_delay() && !range.empty()) {
+        comments.push_back("group delay from these phases is unambiguous within " + range);
+    }
+    *text = settings_.reflection ? touchstone_s1p_text(trace_, s11_, format, comments)
+                                 : measure::touchstone_text(trace_, format, comments);
     return true;
 }
 
 Markers MeasuredSweep::markers() const {
     if (settings_.reflection) return Markers{};
-    return find_markers(trace_.frequencyHz, trace_.s21Db);
+    // At the planned frequencies, which a person reads and other tools
+    // line up with.
+    return find_markers(trace_.plannedHz, trace_.s21Db);
 }
 
 ReflectionMarkers MeasuredSweep::reflection_markers() const {
     if (!settings_.reflection) return ReflectionMarkers{};
-    const std::vector<double> hertz(trace_.frequencyHz.begin(), trace_.frequencyHz.end());
+    const std::vector<double> hertz(trace_.plannedHz.begin(), trace_.plannedHz.end());
     return find_reflection_markers(hertz, s11_);
 }
 
@@ -245,6 +410,8 @@ bool MeasuredSweep::markers_text(std::string* text, std::string* why) const {
     }
     *text = settings_.reflection ? describe_reflection_markers(reflection_markers())
                                  : format_markers(markers());
+    const std::string range = unambiguous_delay_words();
+    if (has_group_delay() && !range.empty()) *text += "unambiguous group delay: " + range + "\n";
     return true;
 }
 
@@ -264,6 +431,10 @@ bool MeasuredSweep::calibration_text(const std::string& name, const std::string&
     }
     if (calibrated()) {
         *why = "a standard must be measured without a calibration applied";
+        return false;
+    }
+    if (smoothPercent_ > 0.0) {
+        *why = "a standard is stored as measured, without smoothing";
         return false;
     }
     return calibration_with_standard(existing, calibration_settings_of(settings_),

@@ -9,9 +9,10 @@
 // delay, markers, whether and how it is calibrated, whether it is complete
 // (and if not, where and why it stopped), and the texts of its files.
 //
-// Group delay is kept point by point: a point's delay needs the point after
-// it, so the CSV row of point i is whole once point i + 1 is measured or
-// the sweep has ended.
+// Group delay is kept point by point, between neighbours in frequency over
+// the settings' aperture: a point's delay needs the points around it in
+// frequency, so the CSV row of a point is whole once they are measured
+// (settled_rows) or the sweep has ended.
 //
 // Every file rule lives here: a Touchstone file needs a whole sweep, rising
 // frequencies and a name that fits the path (.s2p for transmission, .s1p
@@ -29,12 +30,17 @@
 
 #include "measure/calibration/calibration.h"
 #include "measure/calibration/one_port_calibration.h"
+#include "measure/defaults.h"
 #include "measure/formats/touchstone.h"
 #include "measure/loop/measuring_loop.h"
 #include "measure/plans/frequency_plan.h"
+#include "measure/readouts/marker_readouts.h"
 #include "measure/readouts/markers.h"
 #include "measure/readouts/reflection_markers.h"
 #include "measure/traces/detector_model.h"
+#include "measure/traces/group_delay_aperture.h"
+#include "measure/traces/reference_trace.h"
+#include "measure/traces/trace_math.h"
 #include "measure/traces/trace.h"
 
 namespace measure {
@@ -45,12 +51,15 @@ struct SweepSettings {
     LoopSettings loop;
     DetectorModel detector;
     bool reflection = false;  // S11 through the bridge instead of S21
+    // Points the group delay is taken over (group_delay_aperture.h).
+    std::uint32_t groupDelayAperture = kDefaultGroupDelayAperture;
 };
 
 // Empty when a sweep can be measured with these settings; otherwise why
 // not: no points, an ADC selector other than first, second or both, no
 // readings a point, a detector model that cannot be used, a reflection
-// sweep that does not read both converters.
+// sweep that does not read both converters, a group delay aperture that
+// cannot be used.
 std::string sweep_settings_problem(const SweepSettings& settings);
 
 // What a calibration must share with a sweep of these settings.
@@ -114,10 +123,27 @@ public:
     std::string failure_text() const;
     std::string failure_detail() const;  // the same without the call and its result
 
-    // The CSV: its header, the row of measured point `index`, and all of it.
+    // The CSV: its comment lines ("# ..." lines before the header: the
+    // group delay's aperture and unambiguous range), its header, the row of
+    // measured point `index`, and all of it.
+    std::string csv_comments() const;
     std::string csv_header() const;
     std::string csv_row(std::size_t index) const;
     std::string csv_text() const;
+    // How many rows from the first are final: every point their group
+    // delay is taken from is measured. Rows after them may still change
+    // until the sweep ends.
+    std::size_t settled_rows() const;
+
+    // The group delay the plan's steps leave unambiguous, +/- this many
+    // nanoseconds (1 / (2 x the largest step)); 0 for a single point. In
+    // words, e.g. "+/-1000 ns (1 / (2 x the 500 kHz step))"; empty then.
+    double unambiguous_delay_ns() const;
+    std::string unambiguous_delay_words() const;
+    // What a reader of the measured points should be warned of, one
+    // sentence each: a group delay that may be folded back, naming the
+    // frequencies where the phase steps more than 90 degrees.
+    std::vector<std::string> warnings() const;
 
     // Comment lines for a file's head, and the plot's title.
     std::vector<std::string> description(const std::string& date) const;
@@ -134,8 +160,18 @@ public:
     // for reflection (only the one of the path is filled).
     Markers markers() const;
     ReflectionMarkers reflection_markers() const;
-    // The markers as text. False, with *why, when the sweep is not complete.
+    // The markers as text (a transmission sweep's end with the unambiguous
+    // group delay). False, with *why, when the sweep is not complete.
     bool markers_text(std::string* text, std::string* why) const;
+
+    // What `request` asks for beyond the fixed searches, read off the
+    // trace as it is (measured_sweep_markers.cpp).
+    MarkerReadouts marker_readouts(const MarkerRequest& request) const;
+    // The fixed searches' text followed by the readouts' lines, or the
+    // readouts as JSON. False, with *why, when the sweep is not complete
+    // or the request cannot be read (marker_request_problem).
+    bool markers_text(const MarkerRequest& request, std::string* text, std::string* why) const;
+    bool markers_json(const MarkerRequest& request, std::string* json, std::string* why) const;
 
     // The calibration file after storing this sweep as the standard `name`:
     // `existing` (the file's text; empty for a new file) with it stored.
@@ -149,10 +185,40 @@ public:
     // range, or not read).
     std::size_t points_without_value() const;
 
+    // A reference to compare the sweep with, interpolated onto the plan's
+    // planned frequencies (trace_interpolation.h). False, with *why, when
+    // it holds the other parameter (S11 against S21) or does not cover
+    // the plan (the first frequency outside named); the sweep is then as
+    // it was. The CSV then ends with reference_db and reference_deg.
+    bool set_reference(const ReferenceTrace& reference, std::string* why);
+    bool has_reference() const { return !reference_.empty(); }
+    const std::string& reference_name() const { return referenceName_; }
+    // The reference at each planned point.
+    const std::vector<Complex>& reference() const { return reference_; }
+    // The maths shown beside the sweep (a reference is needed for any but
+    // None); the CSV then ends with its dB and degrees too.
+    void set_math(TraceMath math) { math_ = math; }
+    TraceMath math() const { return math_; }
+    // The sweep's value at measured point `index` (S21, or S11 for
+    // reflection; smoothed when the sweep is), and the maths there.
+    Complex value_at(std::size_t index) const;
+    Complex math_at(std::size_t index) const;
+
+    // Smooths the sweeps run from now on over `percent` % of the span
+    // (smoothing.h), after calibration, once each run has ended; 0 turns it
+    // off. False, with *why, for an aperture that is not one, or a plan
+    // whose frequencies do not rise.
+    bool set_smoothing(double percent, std::string* why);
+    double smoothing() const { return smoothPercent_; }
+
 private:
     void add(const PointResult& point);
+    void smooth();
+    bool has_group_delay() const;
 
     SweepSettings settings_;
+    FrequencyOrder order_;  // the plan's points in frequency order
+    std::vector<std::size_t> delayThrough_;  // delay_needs_through of order_
     bool hasThru_ = false;
     CalibrationStandard thru_;
     bool hasTerms_ = false;
@@ -163,6 +229,10 @@ private:
     std::vector<PointResult> points_;
     std::vector<Complex> s11_;
     Failure failure_;
+    std::string referenceName_;
+    std::vector<Complex> reference_;
+    TraceMath math_ = TraceMath::None;
+    double smoothPercent_ = 0.0;
 };
 
 }  // namespace measure

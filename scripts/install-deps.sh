@@ -16,7 +16,7 @@ native=(cmake make g++ pkg-config googletest libgtest-dev libcli11-dev gnuplot-n
 full=("${native[@]}" clang libclang-rt-14-dev llvm libbenchmark-dev
       g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32 lld
       python3-pip python3-venv python3-setuptools python3-wheel python3-numpy
-      python3-pytest python3-matplotlib
+      python3-pytest python3-matplotlib python3-scikit-rf
       chromium dpkg-dev)
 
 want=("${full[@]}")

@@ -59,4 +59,4 @@ mv -f "$new_csv" out/sweep.csv
 mv -f "$new_plot" out/sweep.png
 head -n 5 out/sweep.csv
 echo "..."
-echo "==== $(($(wc -l <out/sweep.csv) - 1)) points in out/sweep.csv, the plot in out/sweep.png"
+echo "==== $(($(grep -vc '^#' out/sweep.csv) - 1)) points in out/sweep.csv, the plot in out/sweep.png"

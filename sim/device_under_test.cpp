@@ -15,6 +15,11 @@ std::complex<double> section(const DutSettings& dut, double frequencyHz) {
         case DutKind::BandPass:
             if (ratio <= 0.0) return 0.0;
             return 1.0 / (1.0 + j * dut.q * (ratio - 1.0 / ratio));
+        case DutKind::BandStop: {
+            if (ratio <= 0.0) return 1.0;
+            const std::complex<double> x = j * dut.q * (ratio - 1.0 / ratio);
+            return x / (1.0 + x);
+        }
         case DutKind::LowPass:
             return 1.0 / (1.0 + j * ratio);
         case DutKind::HighPass:

@@ -13,7 +13,8 @@ struct Response {
 };
 
 // Each section is a first-order low- or high-pass or a second-order
-// band-pass (a series resonator, unity gain and zero phase at its centre);
+// band-pass (a series resonator, unity gain and zero phase at its centre)
+// or band-stop (the band-pass's complement, a null at its centre);
 // the sections multiply, then the flat gain and the delay apply.
 Response dut_response(const DutSettings& dut, double frequencyHz);
 

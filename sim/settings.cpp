@@ -2,9 +2,10 @@
 //
 //   OSTREL_SIM_PATH            transmission (default) or reflection
 //   OSTREL_SIM_DUT             on the transmission path bandpass (default),
-//                              lowpass, highpass, thru or delayline (a thru
+//                              lowpass, highpass, thru, delayline (a thru
 //                              of 0 dB and 12.5 ns unless the gain and delay
-//                              below are given); on the reflection
+//                              below are given) or bandstop (the band-pass's
+//                              complement: a notch); on the reflection
 //                              path open, short, load (50 ohm), series-rlc
 //                              (default), parallel-rlc or resistor
 //   OSTREL_SIM_DUT_R           resistance of the one-port in ohm (50)
@@ -13,7 +14,8 @@
 //   OSTREL_SIM_BRIDGE          1 (default): the reflection path's bridge and
 //                              cable fixture; 0: an ideal bridge
 //   OSTREL_SIM_DUT_FREQ        centre or corner frequency in Hz (10e6)
-//   OSTREL_SIM_DUT_Q           quality factor of each band-pass section (5)
+//   OSTREL_SIM_DUT_Q           quality factor of each band-pass or band-stop
+//                              section (5)
 //   OSTREL_SIM_DUT_STAGES      identical sections in cascade, 1..8 (2)
 //   OSTREL_SIM_DUT_GAIN_DB     flat gain in dB, negative for a loss (-1)
 //   OSTREL_SIM_DUT_DELAY_NS    electrical delay in ns (0)
@@ -145,14 +147,15 @@ void read_devices(Reader& reader, Settings& settings) {
     if (reader.choice("OSTREL_SIM_PATH", kPathNames) == 1) settings.path = SignalPath::Reflection;
 
     static const char* const kDutNames[] = {"bandpass", "lowpass",     "highpass",     "thru",
-                                            "delayline", "open",       "short",        "load",
-                                            "series-rlc", "parallel-rlc", "resistor",  nullptr};
+                                            "delayline", "bandstop",   "open",         "short",
+                                            "load",      "series-rlc", "parallel-rlc", "resistor",
+                                            nullptr};
     static const DutKind kTwoPorts[] = {DutKind::BandPass, DutKind::LowPass, DutKind::HighPass,
-                                        DutKind::Thru, DutKind::DelayLine};
+                                        DutKind::Thru, DutKind::DelayLine, DutKind::BandStop};
     static const OnePortKind kOnePorts[] = {OnePortKind::Open,      OnePortKind::Short,
                                             OnePortKind::Load,      OnePortKind::SeriesRlc,
                                             OnePortKind::ParallelRlc, OnePortKind::Resistor};
-    constexpr int kFirstOnePort = 5;
+    constexpr int kFirstOnePort = 6;
     const int dut = reader.choice("OSTREL_SIM_DUT", kDutNames);
     const bool reflection = settings.path == SignalPath::Reflection;
     if (dut >= kFirstOnePort && !reflection) {

@@ -8,11 +8,14 @@
 
 namespace sim {
 
-enum class DutKind { BandPass, LowPass, HighPass, Thru, DelayLine };
+enum class DutKind { BandPass, LowPass, HighPass, Thru, DelayLine, BandStop };
 
 // The device under test: `stages` identical sections, a flat gain and an
 // electrical delay. `frequencyHz` is the centre of a band-pass and the
-// corner of a low- or high-pass. A delay line is a thru whose gain and
+// corner of a low- or high-pass. A band-stop section is what a band-pass
+// section lets through taken from the whole: jQ(f/f0 - f0/f) / (1 +
+// jQ(f/f0 - f0/f)), a notch at the centre, -3 dB where the band-pass is
+// -3 dB, with its centre and Q from the same variables. A delay line is a thru whose gain and
 // delay default to 0 dB and 12.5 ns.
 struct DutSettings {
     DutKind kind = DutKind::BandPass;

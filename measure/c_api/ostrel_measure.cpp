@@ -21,10 +21,7 @@
 #include "measure/plans/frequency_plan.h"
 #include "measure/readouts/reflection_readouts.h"
 
-// The handle: one measured sweep of the layer.
-struct OstrelMeasureSweep {
-    measure::MeasuredSweep sweep;
-};
+#include "sweep_handle.h"
 
 namespace {
 
@@ -107,6 +104,7 @@ void ostrel_measure_default_settings(OstrelMeasureSettings* settings) {
     settings->attenuationStepDb = measure::kDefaultAttenuationStepDb;
     settings->reflection = 0;
     settings->allowRepeats = 0;
+    settings->groupDelayAperture = measure::kDefaultGroupDelayAperture;
 }
 
 void ostrel_measure_convert(const OstrelMeasureSettings* settings, int32_t magnitudeMicrovolts,
@@ -132,6 +130,7 @@ OstrelMeasureSweep* ostrel_measure_create(const OstrelMeasureSettings* settings,
         made.loop.timeoutMilliseconds = settings->timeoutMilliseconds;
         made.loop.retries = settings->retries;
         made.reflection = settings->reflection != 0;
+        made.groupDelayAperture = settings->groupDelayAperture;
         made.detector = model_of(settings);
 
         std::string reason;
@@ -299,6 +298,7 @@ void ostrel_measure_columns(const OstrelMeasureSweep* sweep, const OstrelMeasure
         put(columns->vswr, i, readout.vswr);
         put(columns->resistanceOhm, i, readout.resistanceOhm);
         put(columns->reactanceOhm, i, readout.reactanceOhm);
+        put(columns->synthesisedHz, i, trace.synthesisedHz[i]);
     }
 }
 
@@ -357,6 +357,24 @@ char* ostrel_measure_failure_text(const OstrelMeasureSweep* sweep) {
     }
 }
 
+double ostrel_measure_unambiguous_delay_ns(const OstrelMeasureSweep* sweep) {
+    try {
+        return sweep->sweep.unambiguous_delay_ns();
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
+
+char* ostrel_measure_warnings_text(const OstrelMeasureSweep* sweep) {
+    try {
+        std::string text;
+        for (const std::string& warning : sweep->sweep.warnings()) text += warning + "\n";
+        return copy_text(text);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 char* ostrel_measure_csv_text(const OstrelMeasureSweep* sweep) {
     try {
         return copy_text(sweep->sweep.csv_text());
@@ -386,6 +404,40 @@ char* ostrel_measure_markers_text(const OstrelMeasureSweep* sweep, char* why, si
     try {
         std::string text, reason;
         const bool made = sweep->sweep.markers_text(&text, &reason);
+        return text_or_refusal(made, text, reason, why, whySize);
+    } catch (const std::exception& error) {
+        refuse(why, whySize, error.what());
+        return nullptr;
+    }
+}
+
+char* ostrel_measure_marker_readouts(const OstrelMeasureSweep* sweep, const double* atHz,
+                                     size_t atCount, int32_t deltaTo, const double* levelsDb,
+                                     size_t levelCount, int32_t format, char* why, size_t whySize) {
+    try {
+        if (atCount > measure::kMaxPlacedMarkers || levelCount > measure::kMaxBandwidthLevels) {
+            refuse(why, whySize,
+                   atCount > measure::kMaxPlacedMarkers
+                       ? std::to_string(atCount) + " markers were asked for; at most 8 can be placed"
+                       : std::to_string(levelCount) + " bandwidth levels were asked for; at most 8 can be read");
+            return nullptr;
+        }
+        if ((atCount > 0 && atHz == nullptr) || (levelCount > 0 && levelsDb == nullptr)) {
+            refuse(why, whySize, "a count of markers or levels was given without them");
+            return nullptr;
+        }
+        if (format != OSTREL_MEASURE_MARKERS_TEXT && format != OSTREL_MEASURE_MARKERS_JSON) {
+            refuse(why, whySize, "the format must be 0 (text) or 1 (JSON)");
+            return nullptr;
+        }
+        measure::MarkerRequest request;
+        if (atCount > 0) request.atHz.assign(atHz, atHz + atCount);
+        if (levelCount > 0) request.levelsDb.assign(levelsDb, levelsDb + levelCount);
+        request.deltaTo = deltaTo;
+        std::string text, reason;
+        const bool made = format == OSTREL_MEASURE_MARKERS_JSON
+                              ? sweep->sweep.markers_json(request, &text, &reason)
+                              : sweep->sweep.markers_text(request, &text, &reason);
         return text_or_refusal(made, text, reason, why, whySize);
     } catch (const std::exception& error) {
         refuse(why, whySize, error.what());

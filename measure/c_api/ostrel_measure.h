@@ -80,6 +80,9 @@ typedef struct OstrelMeasureSettings {
     double attenuationStepDb;
     int32_t reflection; /* 1: the detectors read S11 through the bridge */
     int32_t allowRepeats; /* 1: neighbours may share a tuning word */
+    /* The points group delay is taken over, between neighbours in
+     * frequency: odd, 3 (the central difference) to 1001. */
+    uint32_t groupDelayAperture;
 } OstrelMeasureSettings;
 
 /* Where the caller wants the measured points: each pointer (null to skip)
@@ -87,7 +90,7 @@ typedef struct OstrelMeasureSettings {
  * not be measured are NaN. */
 typedef struct OstrelMeasureColumns {
     uint32_t* plannedHz;
-    uint32_t* frequencyHz;
+    uint32_t* frequencyHz; /* the whole hertz below synthesisedHz (OstrelTWToFreq) */
     uint32_t* tuningWord;
     double* s21Db;
     double* s21Deg;
@@ -116,6 +119,9 @@ typedef struct OstrelMeasureColumns {
     double* vswr;
     double* resistanceOhm;
     double* reactanceOhm;
+    /* The frequency the synthesisers make of the tuning word, exactly
+     * (word x reference clock / 2^32): the CSV's frequency_hz. */
+    double* synthesisedHz;
 } OstrelMeasureColumns;
 
 /* Why a sweep stopped early. */
@@ -247,6 +253,17 @@ OSTREL_MEASURE_API void ostrel_measure_markers(const OstrelMeasureSweep* sweep,
 OSTREL_MEASURE_API void ostrel_measure_reflection_markers(const OstrelMeasureSweep* sweep,
                                                           OstrelMeasureReflectionMarkers* markers);
 
+/* The group delay the plan's steps leave unambiguous: +/- this many
+ * nanoseconds, 1 / (2 x the largest step between neighbours in frequency);
+ * 0 for a single point. */
+OSTREL_MEASURE_API double ostrel_measure_unambiguous_delay_ns(const OstrelMeasureSweep* sweep);
+
+/* The warnings about the measured points, one a line (each ending in a
+ * line break; empty when there are none), as the sweep tool gives them: a
+ * group delay that may be folded back where the phase steps more than 90
+ * degrees between neighbours. Null when memory ran out. */
+OSTREL_MEASURE_API char* ostrel_measure_warnings_text(const OstrelMeasureSweep* sweep);
+
 /* Texts, as the sweep tool writes them. The csv is null only when memory
  * ran out; the others are null with why when the sweep has no such file.
  *   csv         header and one row a measured point
@@ -277,6 +294,25 @@ OSTREL_MEASURE_API char* ostrel_measure_calibration_text(const OstrelMeasureSwee
                                                          const char* existing, const char* date,
                                                          char* why, size_t whySize);
 
+/* The markers with what a request adds to them (from version 3): markers
+ * placed at `atHz` (`atCount` of them, at most 8; null when 0), each read
+ * between the points around it; every one read relative to marker
+ * `deltaTo` (1 to atCount; 0: none); and for a transmission sweep the
+ * filter's shape at `levelsDb` (`levelCount` levels below the peak, at most
+ * 8, each below 0 dB and not below -200 dB; null when 0). The searches of
+ * the path (the notch; the series and parallel resonances) always come.
+ * `format` 0: the markers' text, the fixed searches' lines and then the
+ * request's; 1: the request's readouts as one JSON object (a number that
+ * is not finite is null). Refused for a sweep that is not complete or a
+ * request that cannot be read (why names it). */
+#define OSTREL_MEASURE_MARKERS_TEXT 0
+#define OSTREL_MEASURE_MARKERS_JSON 1
+OSTREL_MEASURE_API char* ostrel_measure_marker_readouts(const OstrelMeasureSweep* sweep,
+                                                        const double* atHz, size_t atCount,
+                                                        int32_t deltaTo, const double* levelsDb,
+                                                        size_t levelCount, int32_t format,
+                                                        char* why, size_t whySize);
+
 /* Writes `text` to the file `path` as the sweep tool writes its files: a
  * plain file (or a new name) through a new file beside it, renamed into
  * place, so that the file is the old one or the whole new one, with the
@@ -291,6 +327,64 @@ OSTREL_MEASURE_API int32_t ostrel_measure_write_file(const char* path, const cha
  * cannot be read, is larger than the layer reads (512 MiB) or is not text
  * (a NUL byte in it; /dev/zero is refused at once). Version 3. */
 OSTREL_MEASURE_API char* ostrel_measure_read_file(const char* path, char* why, size_t whySize);
+
+/* Files read back, references and smoothing (version 3).
+ *
+ * A network read from a file: `count` frequencies (rising, hertz) and at
+ * each `ports * ports` complex values as (real, imaginary) pairs, S at 50
+ * ohms in the order 11 [, 21, 12, 22]. A reference read with
+ * ostrel_measure_read_reference has one value a frequency (ports 1), S11
+ * when `reflection` is 1, else S21; NaN where the file had no value. Free
+ * its arrays with ostrel_measure_free_network. */
+typedef struct OstrelMeasureNetwork {
+    int32_t ports;
+    int32_t reflection;
+    uint32_t count;
+    double fileReferenceOhms; /* the file's R; the values are at 50 ohms */
+    double* frequencyHz;
+    double* values;
+} OstrelMeasureNetwork;
+
+#define OSTREL_MEASURE_MATH_NONE 0
+#define OSTREL_MEASURE_MATH_DIVIDE 1   /* data/reference */
+#define OSTREL_MEASURE_MATH_SUBTRACT 2 /* data-reference */
+
+/* Reads a Touchstone file's text (`size` bytes) of `ports` ports (1 or 2):
+ * versions 1.x and 2.0, S, Y or Z in DB, MA or RI. -1, with why naming the
+ * line, for text that is not one. */
+OSTREL_MEASURE_API int32_t ostrel_measure_read_touchstone(const char* text, size_t size, int32_t ports,
+                                                          OstrelMeasureNetwork* network, char* why,
+                                                          size_t whySize);
+/* Reads a reference for a sweep on the path `reflection` says from the
+ * text of the file `fileName` (.s1p, .s2p, or a CSV the layer wrote). */
+OSTREL_MEASURE_API int32_t ostrel_measure_read_reference(const char* fileName, const char* text, size_t size,
+                                                         int32_t reflection, OstrelMeasureNetwork* network,
+                                                         char* why, size_t whySize);
+OSTREL_MEASURE_API void ostrel_measure_free_network(OstrelMeasureNetwork* network);
+/* A reference (`count` rising frequencies, the values' real and imaginary
+ * parts; `name` for files, may be null) interpolated onto the sweep's plan;
+ * the CSV then ends with its columns. Refused for the other parameter or a
+ * reference that does not cover the plan (the first frequency outside
+ * named). */
+OSTREL_MEASURE_API int32_t ostrel_measure_set_reference(OstrelMeasureSweep* sweep, const char* name,
+                                                        int32_t reflection, uint32_t count,
+                                                        const double* frequencyHz, const double* real,
+                                                        const double* imag, char* why, size_t whySize);
+/* The maths shown beside the sweep: OSTREL_MEASURE_MATH_*; any but NONE
+ * needs a reference. */
+OSTREL_MEASURE_API int32_t ostrel_measure_set_math(OstrelMeasureSweep* sweep, int32_t math, char* why,
+                                                   size_t whySize);
+/* Smooths the sweeps run from now on over `percent` % of the span, in
+ * complex form after calibration (0: not). Refused for an aperture outside
+ * (0, 100] or a plan whose frequencies do not rise. */
+OSTREL_MEASURE_API int32_t ostrel_measure_set_smoothing(OstrelMeasureSweep* sweep, double percent, char* why,
+                                                        size_t whySize);
+/* At each measured point (arrays of ostrel_measure_measured_count, null
+ * skips): the reference and the maths as complex values, NaN where there
+ * is none. */
+OSTREL_MEASURE_API void ostrel_measure_trace_columns(const OstrelMeasureSweep* sweep, double* referenceReal,
+                                                     double* referenceImag, double* mathReal,
+                                                     double* mathImag);
 
 OSTREL_MEASURE_API void ostrel_measure_free(void* memory);
 

@@ -10,6 +10,7 @@ namespace {
 constexpr int kDecimals = 6;  // dB, degrees
 constexpr int kDelayDecimals = 4;  // ns
 constexpr int kOhmDecimals = 4;
+constexpr int kHertzDecimals = 3;  // a synthesised frequency to the millihertz
 
 std::string adc_columns(const char* name) {
     const std::string n = name;
@@ -44,10 +45,12 @@ std::string row_of(int selector, const PointResult& point, const Trace& trace, R
     const std::size_t i = point.index;
     std::string row;
     row.reserve(200);
-    for (const std::uint32_t value : {trace.frequencyHz[i], trace.plannedHz[i], point.tuningWord}) {
-        append_integer(&row, value);
+    append_fixed(&row, trace.synthesisedHz[i], kHertzDecimals);
+    for (const std::uint32_t value : {trace.plannedHz[i], point.tuningWord}) {
         row += ',';
+        append_integer(&row, value);
     }
+    row += ',';
     rf(&row);
     row += trace.calibrated ? ",1" : ",0";
     if (reads_magnitude(selector)) append_adc(&row, point.magnitude);

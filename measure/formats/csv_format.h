@@ -1,6 +1,7 @@
 // The CSV of a sweep: a header, then one line a point.
 //
-// Columns: frequency_hz (what the synthesisers produce), planned_hz,
+// Columns: frequency_hz (what the synthesisers produce of the tuning word,
+// to the millihertz: 9999999.991), planned_hz (whole hertz),
 // tuning_word, s21_db, s21_deg (calibrated when the sweep is),
 // group_delay_ns, calibrated (1 when a calibration was applied, else 0), then for each converter read adcN_word (the last raw
 // result word), adcN_counts, adcN_uv (means over the point's readings within

@@ -44,6 +44,11 @@ void append_fixed(std::string* out, double value, int decimals) {
     }
 }
 
+void append_significant(std::string* out, double value, int digits) {
+    if (value == 0.0) value = 0.0;  // -0 is written as 0
+    append_written(out, value, std::chars_format::general, digits < 1 ? 1 : digits > 17 ? 17 : digits);
+}
+
 void append_integer(std::string* out, long long value) {
     char text[24];
     out->append(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));

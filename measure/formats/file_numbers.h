@@ -17,6 +17,11 @@ void append_exact(std::string* out, double value);
 void append_fixed(std::string* out, double value, int decimals);
 void append_integer(std::string* out, long long value);
 
+// Appended to *out: `digits` significant digits (1 to 17), trailing zeros
+// dropped, an exponent only where the fixed form would be long (as %g
+// does): 176.4842, -42.2239, 1.5e-05; "nan" for NaN, and no sign on a zero.
+void append_significant(std::string* out, double value, int digits);
+
 // The whole of `text` as a double ("nan" allowed). False otherwise.
 bool read_number(const std::string& text, double* value);
 

@@ -4,19 +4,22 @@
 
 #include "measure/plans/frequency_text.h"
 #include "measure/formats/file_numbers.h"
+#include "measure/plans/synthesised_frequency.h"
 
 namespace measure {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// What the instrument resolves of a value, and no binary noise beyond it.
+constexpr int kSignificantDigits = 9;
 
 // A zero S-parameter in each format.
 const char* zero_pair(TouchstoneFormat format) {
     return format == TouchstoneFormat::Db ? " -300 0" : " 0 0";
 }
 
-// A value given in dB and degrees as a pair in `format`, each number the
-// shortest that reads back the same.
+// A value given in dB and degrees as a pair in `format`, each number to
+// kSignificantDigits.
 void append_pair(std::string* out, double db, double degrees, TouchstoneFormat format) {
     double first = db, second = degrees;
     if (format != TouchstoneFormat::Db) {
@@ -29,9 +32,9 @@ void append_pair(std::string* out, double db, double degrees, TouchstoneFormat f
         }
     }
     out->push_back(' ');
-    append_exact(out, first);
+    append_significant(out, first, kSignificantDigits);
     out->push_back(' ');
-    append_exact(out, second);
+    append_significant(out, second, kSignificantDigits);
 }
 
 void append_s21(std::string* out, const Trace& trace, std::size_t index, TouchstoneFormat format) {
@@ -42,9 +45,9 @@ void append_s21(std::string* out, const Trace& trace, std::size_t index, Touchst
 void append_complex(std::string* out, std::complex<double> value, TouchstoneFormat format) {
     if (format == TouchstoneFormat::Ri) {
         out->push_back(' ');
-        append_exact(out, value.real());
+        append_significant(out, value.real(), kSignificantDigits);
         out->push_back(' ');
-        append_exact(out, value.imag());
+        append_significant(out, value.imag(), kSignificantDigits);
         return;
     }
     const double magnitude = std::abs(value);
@@ -58,6 +61,20 @@ void append_complex(std::string* out, std::complex<double> value, TouchstoneForm
 std::string option_line(TouchstoneFormat format) {
     static const char* const kOptionFormats[] = {"DB", "MA", "RI"};
     return std::string("# HZ S ") + kOptionFormats[static_cast<int>(format)] + " R 50\n";
+}
+
+// The rows' frequencies are the planned ones, whole hertz, which files of
+// other instruments of the same plan line up with.
+std::string frequency_comment(const Trace& trace) {
+    std::string text = "! Frequencies are the planned ones; the synthesisers made each within ";
+    append_fixed(&text, largest_frequency_offset_hz(trace.plannedHz, trace.synthesisedHz), 3);
+    return text + " Hz of its plan (the CSV lists both).\n";
+}
+
+void append_left_out(std::string* text, std::uint32_t plannedHz, const std::string& why) {
+    *text += "! ";
+    append_integer(text, plannedHz);
+    *text += " Hz left out: " + why + "\n";
 }
 
 }  // namespace
@@ -97,17 +114,17 @@ std::string touchstone_text(const Trace& trace, TouchstoneFormat format,
     for (const std::string& comment : comments) text += "! " + comment + "\n";
     text += "! S21 is measured. S11, S12 and S22 were not measured and are written as zero";
     text += format == TouchstoneFormat::Db ? " (-300 dB).\n" : ".\n";
+    text += frequency_comment(trace);
     text += "! Columns: Hz, S11, S21, S12, S22.\n";
     text += option_line(format);
     const char* zero = zero_pair(format);
-    text.reserve(text.size() + trace.frequencyHz.size() * 80);
-    for (std::size_t i = 0; i < trace.frequencyHz.size(); ++i) {
+    text.reserve(text.size() + trace.plannedHz.size() * 80);
+    for (std::size_t i = 0; i < trace.plannedHz.size(); ++i) {
         if (std::isnan(trace.s21Db[i]) || std::isnan(trace.s21Deg[i])) {
-            text += "! " + std::to_string(trace.frequencyHz[i]) + " Hz left out: " +
-                    missing_reason(trace, i) + "\n";
+            append_left_out(&text, trace.plannedHz[i], missing_reason(trace, i));
             continue;
         }
-        append_integer(&text, trace.frequencyHz[i]);
+        append_integer(&text, trace.plannedHz[i]);
         text += zero;
         append_s21(&text, trace, i, format);
         text += zero;
@@ -121,17 +138,18 @@ std::string touchstone_s1p_text(const Trace& trace, const std::vector<std::compl
                                 TouchstoneFormat format, const std::vector<std::string>& comments) {
     std::string text;
     for (const std::string& comment : comments) text += "! " + comment + "\n";
-    text += "! S11 is measured.\n! Columns: Hz, S11.\n";
+    text += "! S11 is measured.\n";
+    text += frequency_comment(trace);
+    text += "! Columns: Hz, S11.\n";
     text += option_line(format);
     text.reserve(text.size() + s11.size() * 50);
-    for (std::size_t i = 0; i < trace.frequencyHz.size() && i < s11.size(); ++i) {
+    for (std::size_t i = 0; i < trace.plannedHz.size() && i < s11.size(); ++i) {
         if (std::isnan(s11[i].real()) || std::isnan(s11[i].imag())) {
             const std::string missing = missing_reason(trace, i);
-            text += "! " + std::to_string(trace.frequencyHz[i]) + " Hz left out: " +
-                    (missing.empty() ? std::string("no S11 there") : missing) + "\n";
+            append_left_out(&text, trace.plannedHz[i], missing.empty() ? std::string("no S11 there") : missing);
             continue;
         }
-        append_integer(&text, trace.frequencyHz[i]);
+        append_integer(&text, trace.plannedHz[i]);
         append_complex(&text, s11[i], format);
         text += '\n';
     }

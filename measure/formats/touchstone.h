@@ -2,7 +2,10 @@
 //
 // The option line is "# HZ S <format> R 50": frequencies in hertz, then at
 // each frequency S11, S21, S12, S22 as pairs in the format (DB: dB and
-// degrees; MA: magnitude and degrees; RI: real and imaginary part). Only
+// degrees; MA: magnitude and degrees; RI: real and imaginary part). The
+// frequencies are the planned ones, in whole hertz (a comment gives the
+// largest distance of a synthesised frequency from its plan); the values
+// have 9 significant digits. Only
 // S21 is measured: S11, S12 and S22 are written as zero (in DB a magnitude
 // of -300 dB, which reads back as zero) and a comment says so. A point
 // without a whole S21 (a converter out of its range) has no value a file
@@ -26,7 +29,7 @@ const char* touchstone_format_name(TouchstoneFormat format);
 bool touchstone_format_from_name(const std::string& name, TouchstoneFormat* format);
 
 // A Touchstone file lists its frequencies rising from line to line. Empty
-// when `frequencyHz` (a trace's or a plan's) does; otherwise why not,
+// when `frequencyHz` (a plan's planned frequencies) does; otherwise why not,
 // naming the first pair of points that does not rise.
 std::string touchstone_order_problem(const std::vector<std::uint32_t>& frequencyHz);
 

@@ -45,7 +45,7 @@ struct LoopSettings {
 
 // A point to measure; the caller computes the tuning word (OstrelFreqToTW).
 struct PlannedPoint {
-    std::uint32_t frequencyHz = 0;
+    std::uint32_t frequencyHz = 0;  // what the point is called in messages (its plan)
     std::uint32_t tuningWord = 0;
 };
 

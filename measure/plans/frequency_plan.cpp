@@ -4,6 +4,7 @@
 
 #include "measure/numbers/quoted_text.h"
 #include "measure/plans/frequency_text.h"
+#include "measure/plans/synthesised_frequency.h"
 #include "ostrel.h"
 
 namespace measure {
@@ -26,10 +27,12 @@ bool below_limit(std::uint32_t hertz, std::uint32_t referenceClockHz) {
 void fill_words(FrequencyPlan* plan) {
     plan->tuningWords.clear();
     plan->frequencyHz.clear();
+    plan->synthesisedHz.clear();
     for (const std::uint32_t hertz : plan->plannedHz) {
         const std::uint32_t word = nearest_tuning_word(plan->referenceClockHz, hertz);
         plan->tuningWords.push_back(word);
         plan->frequencyHz.push_back(OstrelTWToFreq(plan->referenceClockHz, word));
+        plan->synthesisedHz.push_back(synthesised_hz(plan->referenceClockHz, word));
     }
 }
 
@@ -168,7 +171,7 @@ std::string repeated_word_problem(const FrequencyPlan& plan) {
     for (std::size_t i = 1; i < plan.tuningWords.size(); ++i) {
         if (plan.tuningWords[i] != plan.tuningWords[i - 1]) continue;
         return "points " + std::to_string(i) + " and " + std::to_string(i + 1) + " (" +
-               format_frequency(plan.frequencyHz[i - 1]) + " and " + format_frequency(plan.frequencyHz[i]) +
+               format_frequency(plan.plannedHz[i - 1]) + " and " + format_frequency(plan.plannedHz[i]) +
                ") round to the same tuning word " + std::to_string(plan.tuningWords[i]) +
                ": use fewer points or a wider span";
     }

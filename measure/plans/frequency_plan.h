@@ -2,8 +2,10 @@
 // synthesisers' tuning-word grid.
 //
 // Every point keeps the frequency that was planned (whole hertz), the
-// tuning word nearest to it, and the frequency reported for that word
-// (OstrelTWToFreq: the word's frequency truncated to whole hertz).
+// tuning word nearest to it (so the point lies within half a word step of
+// its plan), the frequency that word makes exactly (synthesisedHz), and the
+// whole hertz below it that the library reports for the word
+// (OstrelTWToFreq; kept in calibration files).
 #ifndef OSTREL_MEASURE_FREQUENCY_PLAN_H
 #define OSTREL_MEASURE_FREQUENCY_PLAN_H
 
@@ -22,6 +24,7 @@ struct FrequencyPlan {
     std::vector<std::uint32_t> plannedHz;
     std::vector<std::uint32_t> tuningWords;
     std::vector<std::uint32_t> frequencyHz;
+    std::vector<double> synthesisedHz;
 };
 
 // "lin", "log", "list".

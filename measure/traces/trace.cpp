@@ -23,6 +23,7 @@ void add_point(Trace* trace, std::uint32_t plannedHz, std::uint32_t frequencyHz,
                const DetectorModel& model, int attenuationCode) {
     trace->plannedHz.push_back(plannedHz);
     trace->frequencyHz.push_back(frequencyHz);
+    trace->synthesisedHz.push_back(static_cast<double>(frequencyHz));
     trace->s21Db.push_back(magnitude_db(model, magnitude, attenuationCode));
     // A signal the magnitude converter cannot read is no signal the phase
     // detector can be trusted with.

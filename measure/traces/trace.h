@@ -20,7 +20,8 @@ namespace measure {
 
 struct Trace {
     std::vector<std::uint32_t> plannedHz;
-    std::vector<std::uint32_t> frequencyHz;  // what the synthesisers produce
+    std::vector<std::uint32_t> frequencyHz;  // the whole hertz the library reports for the word
+    std::vector<double> synthesisedHz;       // what the synthesisers produce, exactly
     std::vector<double> s21Db;
     std::vector<double> s21Deg;              // (-180, 180]
     std::vector<double> groupDelayNs;        // see update_group_delay
@@ -29,7 +30,8 @@ struct Trace {
     bool calibrated = false;
 };
 
-// Appends one measured point, converted by the detector model.
+// Appends one measured point, converted by the detector model; its
+// synthesised frequency is frequencyHz until the caller sets it.
 void add_point(Trace* trace, std::uint32_t plannedHz, std::uint32_t frequencyHz,
                const ConverterReading& magnitude, const ConverterReading& phase,
                const DetectorModel& model, int attenuationCode);
@@ -42,7 +44,8 @@ std::complex<double> s21_at(const Trace& trace, std::size_t index);
 // e.g. "the magnitude converter read below its range".
 std::string missing_reason(const Trace& trace, std::size_t index);
 
-// Fills groupDelayNs from the phase (group_delay.h).
+// Fills groupDelayNs from the phase (group_delay.h), by central
+// differences between neighbours in the trace's order.
 void update_group_delay(Trace* trace);
 
 // Recomputes the group delay of the last point and of the one before it,

@@ -15,8 +15,8 @@
 
 namespace measure {
 
-// The plan's points for the measuring loop, each with the frequency the
-// synthesisers produce.
+// The plan's points for the measuring loop, each with its tuning word and
+// its planned frequency.
 std::vector<PlannedPoint> loop_points(const FrequencyPlan& plan);
 
 // Converts a point of the loop (its index is its place in the plan) by the

@@ -42,7 +42,7 @@ def show_progress(done: int, total: int) -> None:
 
 
 def draw(result: ostrel.SweepResult, markers: ostrel.Markers, path: str, log_axis: bool) -> None:
-    megahertz = result.frequency_hz / 1e6
+    megahertz = result.planned_hz / 1e6
     figure, (magnitude, phase) = plt.subplots(2, 1, sharex=True, figsize=(8, 6))
     # Points out of the detectors' range are NaN, so they are gaps, not lines.
     magnitude.plot(megahertz, result.s21_db, color="tab:blue")

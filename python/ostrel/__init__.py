@@ -19,6 +19,7 @@ from .instrument import AdcReading, DetectorModel, Instrument, Reading
 from .lowlevel import Result
 from .sweep import (COLUMN_NAMES, REFLECTION_COLUMN_NAMES, Marker, Markers, ReflectionMarkers,
                     SweepResult)
+from .traces import ReferenceTrace, Touchstone, from_skrf, read_reference, read_touchstone
 
 __version__ = "3.0.1"
 
@@ -30,8 +31,8 @@ __all__ = [
     "AdcReading", "BadHandleError", "BadMappingError", "BadSelectorError", "COLUMN_NAMES",
     "DetectorModel", "DeviceError", "Instrument", "LayerError", "Marker", "Markers",
     "NotOpenedError", "NotReadyError", "OstrelError", "REFLECTION_COLUMN_NAMES", "Reading",
-    "ReflectionMarkers", "Result", "SweepInterrupted", "SweepResult", "library_version",
-    "lowlevel",
+    "ReferenceTrace", "ReflectionMarkers", "Result", "SweepInterrupted", "SweepResult",
+    "Touchstone", "from_skrf", "library_version", "lowlevel", "read_reference", "read_touchstone",
 ]
 
 

@@ -43,6 +43,7 @@ class Settings(Structure):
         ("attenuationStepDb", c_double),
         ("reflection", c_int32),
         ("allowRepeats", c_int32),
+        ("groupDelayAperture", c_uint32),
     ]
 
 
@@ -51,7 +52,7 @@ _u32p, _i32p, _f64p = POINTER(c_uint32), POINTER(c_int32), POINTER(c_double)
 # Column record field -> (ctypes element type, the sweep tool's column name).
 COLUMNS = [
     ("plannedHz", c_uint32, "planned_hz"),
-    ("frequencyHz", c_uint32, "frequency_hz"),
+    ("frequencyHz", c_uint32, "whole_hz"),
     ("tuningWord", c_uint32, "tuning_word"),
     ("s21Db", c_double, "s21_db"),
     ("s21Deg", c_double, "s21_deg"),
@@ -78,6 +79,7 @@ COLUMNS = [
     ("vswr", c_double, "vswr"),
     ("resistanceOhm", c_double, "z_re_ohm"),
     ("reactanceOhm", c_double, "z_im_ohm"),
+    ("synthesisedHz", c_double, "frequency_hz"),
 ]
 
 
@@ -129,6 +131,19 @@ class ReflectionMarkers(Structure):
     ]
 
 
+class Network(Structure):
+    _fields_ = [
+        ("ports", c_int32),
+        ("reflection", c_int32),
+        ("count", c_uint32),
+        ("fileReferenceOhms", c_double),
+        ("frequencyHz", POINTER(c_double)),
+        ("values", POINTER(c_double)),
+    ]
+
+
+MATHS = {None: 0, "data/reference": 1, "data-reference": 2}
+
 PointCallback = CFUNCTYPE(c_int32, c_void_p, c_uint32)
 
 _SWEEP = c_void_p
@@ -156,14 +171,28 @@ PROTOTYPES = {
     "ostrel_measure_markers": (None, [_SWEEP, POINTER(Markers)]),
     "ostrel_measure_reflection_markers": (None, [_SWEEP, POINTER(ReflectionMarkers)]),
     "ostrel_measure_failure_text": (c_void_p, [_SWEEP]),
+    "ostrel_measure_unambiguous_delay_ns": (c_double, [_SWEEP]),
+    "ostrel_measure_warnings_text": (c_void_p, [_SWEEP]),
     "ostrel_measure_csv_text": (c_void_p, [_SWEEP]),
     "ostrel_measure_touchstone_text": (c_void_p, [_SWEEP, c_char_p, c_int32, c_char_p, _WHY,
                                                   c_size_t]),
     "ostrel_measure_markers_text": (c_void_p, [_SWEEP, _WHY, c_size_t]),
+    "ostrel_measure_marker_readouts": (c_void_p, [_SWEEP, _f64p, c_size_t, c_int32, _f64p,
+                                                  c_size_t, c_int32, _WHY, c_size_t]),
     "ostrel_measure_calibration_text": (c_void_p, [_SWEEP, c_char_p, c_char_p, c_char_p, _WHY,
                                                    c_size_t]),
     "ostrel_measure_write_file": (c_int32, [c_char_p, c_char_p, _WHY, c_size_t]),
     "ostrel_measure_read_file": (c_void_p, [c_char_p, _WHY, c_size_t]),
+    "ostrel_measure_read_touchstone": (c_int32, [c_char_p, c_size_t, c_int32, POINTER(Network), _WHY,
+                                                 c_size_t]),
+    "ostrel_measure_read_reference": (c_int32, [c_char_p, c_char_p, c_size_t, c_int32, POINTER(Network),
+                                                _WHY, c_size_t]),
+    "ostrel_measure_free_network": (None, [POINTER(Network)]),
+    "ostrel_measure_set_reference": (c_int32, [_SWEEP, c_char_p, c_int32, c_uint32, _f64p, _f64p, _f64p,
+                                               _WHY, c_size_t]),
+    "ostrel_measure_set_math": (c_int32, [_SWEEP, c_int32, _WHY, c_size_t]),
+    "ostrel_measure_set_smoothing": (c_int32, [_SWEEP, c_double, _WHY, c_size_t]),
+    "ostrel_measure_trace_columns": (None, [_SWEEP, _f64p, _f64p, _f64p, _f64p]),
     "ostrel_measure_free": (None, [c_void_p]),
 }
 
@@ -292,6 +321,45 @@ def parse_frequency_list(text: str, reference_clock_hz: int) -> List[int]:
         lib.ostrel_measure_free(values)
 
 
+def _network_arrays(network: Network, call: str) -> tuple:
+    """The frequencies and the values (complex, one row a frequency) of a
+    network the layer filled, its memory given back."""
+    import numpy as np
+
+    lib = library()
+    try:
+        n, per_point = network.count, network.ports * network.ports
+        hertz = np.ctypeslib.as_array(network.frequencyHz, shape=(n,)).copy() if n else np.empty(0)
+        pairs = (np.ctypeslib.as_array(network.values, shape=(n * per_point * 2,)).copy()
+                 if n else np.empty(0))
+        values = (pairs[0::2] + 1j * pairs[1::2]).reshape(n, per_point)
+        return hertz, values
+    finally:
+        lib.ostrel_measure_free_network(ctypes.byref(network))
+
+
+def read_touchstone(text: bytes, ports: int) -> tuple:
+    """(frequencies, values, the file's reference resistance) of a
+    Touchstone file's text; values one row a frequency: S11 [S21 S12 S22]."""
+    network, why = Network(), _why()
+    if library().ostrel_measure_read_touchstone(text, len(text), ports, ctypes.byref(network), why,
+                                                len(why)) != 0:
+        raise LayerError(why.value.decode(), "ostrel_measure_read_touchstone")
+    ohms = network.fileReferenceOhms
+    hertz, values = _network_arrays(network, "ostrel_measure_read_touchstone")
+    return hertz, values, ohms
+
+
+def read_reference(file_name: str, text: bytes, reflection: bool) -> tuple:
+    """(frequencies, values) of a reference file's text (.s1p, .s2p, .csv)."""
+    network, why = Network(), _why()
+    if library().ostrel_measure_read_reference(file_name.encode(), text, len(text), int(reflection),
+                                               ctypes.byref(network), why, len(why)) != 0:
+        raise LayerError(why.value.decode(), "ostrel_measure_read_reference")
+    hertz, values = _network_arrays(network, "ostrel_measure_read_reference")
+    return hertz, values[:, 0]
+
+
 class Sweep:
     """One sweep object of the layer: plan, settings, calibration, points."""
 
@@ -327,6 +395,42 @@ class Sweep:
         if self._lib.ostrel_measure_set_calibration(self._pointer, text.encode(), why,
                                                     len(why)) != 0:
             raise LayerError(why.value.decode(), "ostrel_measure_set_calibration")
+
+    def set_reference(self, name: str, reflection: bool, hertz, values) -> None:
+        import numpy as np
+
+        hertz = np.ascontiguousarray(hertz, dtype=np.float64)
+        values = np.asarray(values, dtype=np.complex128)
+        real = np.ascontiguousarray(values.real)
+        imag = np.ascontiguousarray(values.imag)
+        why = _why()
+        pointer = POINTER(c_double)
+        if self._lib.ostrel_measure_set_reference(
+                self._pointer, name.encode(), int(reflection), len(hertz),
+                hertz.ctypes.data_as(pointer), real.ctypes.data_as(pointer),
+                imag.ctypes.data_as(pointer), why, len(why)) != 0:
+            raise LayerError(why.value.decode(), "ostrel_measure_set_reference")
+
+    def set_math(self, math: Optional[str]) -> None:
+        why = _why()
+        if self._lib.ostrel_measure_set_math(self._pointer, MATHS[math], why, len(why)) != 0:
+            raise LayerError(why.value.decode(), "ostrel_measure_set_math")
+
+    def set_smoothing(self, percent: float) -> None:
+        why = _why()
+        if self._lib.ostrel_measure_set_smoothing(self._pointer, float(percent), why, len(why)) != 0:
+            raise LayerError(why.value.decode(), "ostrel_measure_set_smoothing")
+
+    def trace_columns(self) -> tuple:
+        """(reference, maths) at each measured point, complex, NaN where none."""
+        import numpy as np
+
+        n = self.measured_count
+        parts = [np.empty(n) for _ in range(4)]
+        pointer = POINTER(c_double)
+        self._lib.ostrel_measure_trace_columns(self._pointer,
+                                               *(part.ctypes.data_as(pointer) for part in parts))
+        return parts[0] + 1j * parts[1], parts[2] + 1j * parts[3]
 
     def run(self, handle, on_point, stop_request: "ctypes.c_int") -> tuple:
         """Runs the loop. After each point `on_point(index)` is called; it
@@ -375,8 +479,27 @@ class Sweep:
         return _text_or_refusal(self._lib.ostrel_measure_markers_text(self._pointer, why, len(why)),
                                 why, "ostrel_measure_markers_text")
 
+    def marker_readouts(self, at_hz: Sequence[float], delta_to: int, levels_db: Sequence[float],
+                        as_json: bool) -> str:
+        """The markers' text with what the request adds, or (as_json) the
+        request's readouts as JSON; LayerError when refused."""
+        at = (ctypes.c_double * max(len(at_hz), 1))(*at_hz)
+        levels = (ctypes.c_double * max(len(levels_db), 1))(*levels_db)
+        why = _why()
+        address = self._lib.ostrel_measure_marker_readouts(
+            self._pointer, at, len(at_hz), delta_to, levels, len(levels_db), 1 if as_json else 0,
+            why, len(why))
+        return _text_or_refusal(address, why, "ostrel_measure_marker_readouts")
+
     def csv_text(self) -> str:
         return _take_text(self._lib.ostrel_measure_csv_text(self._pointer))
+
+    @property
+    def unambiguous_delay_ns(self) -> float:
+        return self._lib.ostrel_measure_unambiguous_delay_ns(self._pointer)
+
+    def warnings(self) -> List[str]:
+        return _take_text(self._lib.ostrel_measure_warnings_text(self._pointer)).splitlines()
 
     def failure_text(self) -> str:
         return _take_text(self._lib.ostrel_measure_failure_text(self._pointer))

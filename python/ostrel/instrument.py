@@ -6,7 +6,7 @@ import ctypes
 import os
 import threading
 from dataclasses import dataclass
-from typing import Callable, Optional, Sequence, Union
+from typing import Any, Callable, Optional, Sequence, Union
 
 from . import _measure
 from . import lowlevel as ll
@@ -248,7 +248,9 @@ class Instrument:
               progress: Optional[Callable[[int, int], object]] = None, *,
               settle_us: Optional[int] = None, timeout_ms: Optional[int] = None,
               selector: int = ll.ADC_BOTH, reflection: bool = False,
-              allow_repeats: bool = False) -> "SweepResult":
+              allow_repeats: bool = False, reference: Any = None, math: Optional[str] = None,
+              smooth: Optional[float] = None,
+              group_delay_aperture: Optional[int] = None) -> "SweepResult":
         """Measures S21 over a plan, as the sweep tool does, and returns the
         points as NumPy arrays (see SweepResult).
 
@@ -257,7 +259,14 @@ class Instrument:
         the `frequencies` given (a sequence of Hz, or the path of a
         frequency list file in the sweep tool's syntax). Each is rounded to
         the synthesisers' nearest tuning word; `frequency_hz` is what they
-        produce, `planned_hz` what was asked for.
+        produce (a real number, word x reference clock / 2^32), `planned_hz`
+        what was asked for (whole hertz; the Touchstone rows and markers are
+        at these).
+
+        `group_delay_aperture` is the odd number of points the group delay
+        is taken over, between neighbours in frequency (unset: 3, the
+        central difference); `unambiguous_delay_ns` and `warnings` of the
+        result tell how far the plan's steps let it be trusted.
 
         `averages` readings are taken at each point; a point whose call
         fails is measured again up to `retries` more times (each unset: the
@@ -273,6 +282,15 @@ class Instrument:
         measured before it in its `result`; Ctrl-C raises SweepInterrupted
         (a KeyboardInterrupt) with them in its `result`. Either way the
         instrument stays open and usable.
+
+        `reference` (a ReferenceTrace, Touchstone, scikit-rf Network or the
+        path of a .s1p, .s2p or CSV) is interpolated onto the plan (refused
+        with LayerError where it does not cover it) and `math`
+        ("data/reference" or "data-reference") worked against it, as the
+        sweep tool's --reference and --math: the result's `reference` and
+        `math_values`, and the columns of its CSV. `smooth` averages the
+        calibrated trace over that percentage of the span, in complex form,
+        once the sweep has ended (--smooth).
         """
         settings = self._layer_settings()
         if averages is not None:
@@ -286,6 +304,8 @@ class Instrument:
         settings.selector = _whole(selector, "selector", 0, 0x7FFFFFFF)
         settings.reflection = 1 if reflection else 0
         settings.allowRepeats = 1 if allow_repeats else 0
+        if group_delay_aperture is not None:
+            settings.groupDelayAperture = _whole(group_delay_aperture, "group_delay_aperture", 3)
         listed = None
         if frequencies is not None:
             if isinstance(frequencies, (str, os.PathLike)):
@@ -308,7 +328,7 @@ class Instrument:
             self._sweeping = True
             try:
                 return run_sweep(handle, settings, spacing, start_hz, stop_hz, count, listed,
-                                 calibration, progress)
+                                 calibration, progress, reference, math, smooth)
             finally:
                 self._sweeping = False
 

@@ -8,12 +8,13 @@ interface, so a sweep here gives the numbers the sweep tool gives.
 from __future__ import annotations
 
 import contextlib
+import json
 import ctypes
 import os
 import signal
 import threading
-from dataclasses import dataclass
-from typing import Callable, Dict, Iterator, Optional, Sequence, Union
+from dataclasses import dataclass, field
+from typing import Any, Callable, Dict, Iterator, List, Optional, Sequence, Union
 
 import numpy as np
 
@@ -61,6 +62,10 @@ class Markers:
     loaded_q: float
     minimum: Marker
     text: str
+    # What markers(at=, delta_to=, levels=) asked for, as the layer reads
+    # it: "placed" (one dict a marker), "deltas", "filter" (None without
+    # levels) and "notch" (marker_readouts).
+    readouts: Dict[str, Any] = field(default_factory=dict)
 
     def __str__(self) -> str:
         return self.text
@@ -82,6 +87,8 @@ class ReflectionMarkers:
     low_edge_open: bool
     high_edge_open: bool
     text: str
+    # "placed", "deltas", "series_resonance" and "parallel_resonance".
+    readouts: Dict[str, Any] = field(default_factory=dict)
 
     def __str__(self) -> str:
         return self.text
@@ -117,6 +124,16 @@ class SweepResult:
         self.planned_points = sweep.point_count
         self.calibrated = sweep.calibrated
         self.selector = sweep.settings.selector
+        self.math: Optional[str] = getattr(sweep, "math", None)
+        self.smoothing: float = getattr(sweep, "smoothing", 0.0)
+        self._reference_name: Optional[str] = getattr(sweep, "reference_name", None)
+        self.group_delay_aperture = sweep.settings.groupDelayAperture
+        #: The group delay the plan's steps leave unambiguous: +/- this many
+        #: nanoseconds, 1 / (2 x the largest step); 0 for a single point.
+        self.unambiguous_delay_ns = sweep.unambiguous_delay_ns
+        #: The layer's warnings about the measured points, as the sweep tool
+        #: gives them (a group delay that may be folded back, naming where).
+        self.warnings: List[str] = sweep.warnings()
 
     # The columns, as attributes for the type checker's sake (a reflection
     # sweep has s11 and its readouts in place of the S21 columns).
@@ -182,12 +199,37 @@ class SweepResult:
 
     # ---- readouts and files ---------------------------------------------------
 
-    def markers(self) -> Union[Markers, ReflectionMarkers]:
+    def markers(self, at: Optional[Sequence[float]] = None, delta_to: Optional[int] = None,
+                levels: Optional[Sequence[float]] = None) -> Union[Markers, ReflectionMarkers]:
         """The peak, the -3 dB points, bandwidth, centre, loaded Q and the
         minimum of |S21|, as the sweep tool finds them; for a reflection
         sweep the ReflectionMarkers of S11. A sweep that is not complete has
-        none (LayerError)."""
-        text = self._sweep.markers_text()
+        none (LayerError).
+
+        As the sweep tool's --marker, --delta-to and --bandwidth-level:
+        `at` places up to 8 markers (Hz), each read between the points
+        around it; `delta_to` reads every one relative to marker number
+        `delta_to` (numbered from 1, as the text names them); `levels` (dB
+        below the peak, e.g. [-3, -6, -20, -60]) reads a transmission
+        filter's edges, bandwidth and centre at each, with its insertion
+        loss, ripple and shape factor. `readouts` holds them (and the notch,
+        or the resonances of a reflection sweep) as numbers, None where a
+        value is not known; `text` has their lines after the fixed ones.
+        LayerError for a request the layer refuses (9 markers, a level at or
+        above 0 dB, a delta to a marker not placed)."""
+        at_hz = [float(hz) for hz in (at if at is not None else [])]
+        levels_db = [float(db) for db in (levels if levels is not None else [])]
+        if delta_to is not None and (isinstance(delta_to, bool) or not isinstance(delta_to, int)):
+            raise TypeError("delta_to is a marker's number, from 1")
+        delta = int(delta_to) if delta_to is not None else 0
+        if delta_to is not None and delta < 1:
+            raise _measure.LayerError("delta_to: the markers are numbered from 1",
+                                      "ostrel_measure_marker_readouts")
+        if not -2**31 <= delta < 2**31:
+            raise _measure.LayerError(f"delta_to: there is no marker {delta}",
+                                      "ostrel_measure_marker_readouts")
+        text = self._sweep.marker_readouts(at_hz, delta, levels_db, False)
+        readouts = json.loads(self._sweep.marker_readouts(at_hz, delta, levels_db, True))
         if self.reflection:
             found = self._sweep.reflection_markers()
             nan = np.nan
@@ -200,7 +242,7 @@ class SweepResult:
                 return_loss_db=found.returnLossDb if minimum else nan,
                 vswr=found.vswr if minimum else nan, span_low_hz=low, span_high_hz=high,
                 low_edge_open=bool(found.lowEdgeOpen), high_edge_open=bool(found.highEdgeOpen),
-                text=text)
+                text=text, readouts=readouts)
         record = self._sweep.markers()
         band = bool(record.bandFound)
         return Markers(
@@ -209,10 +251,52 @@ class SweepResult:
             bandwidth_hz=record.bandwidthHz if band else np.nan,
             centre_hz=record.centreHz if band else np.nan,
             loaded_q=record.loadedQ if band else np.nan,
-            minimum=_marker(record.minimum), text=text)
+            minimum=_marker(record.minimum), text=text, readouts=readouts)
 
     def csv_text(self) -> str:
         return self._sweep.csv_text()
+
+    # ---- references, maths and scikit-rf --------------------------------------
+
+    @property
+    def reference(self) -> Optional[np.ndarray]:
+        """The reference at each measured point (complex, NaN where it has
+        no value), or None when the sweep has none."""
+        if self._reference_name is None:
+            return None
+        return self._sweep.trace_columns()[0]
+
+    @property
+    def math_values(self) -> Optional[np.ndarray]:
+        """The maths against the reference at each point (complex: the
+        ratio for "data/reference", the difference for "data-reference"),
+        or None without maths."""
+        if self.math is None:
+            return None
+        return self._sweep.trace_columns()[1]
+
+    def against(self, reference: Any, math: str = "data/reference") -> np.ndarray:
+        """The maths of this sweep against `reference` (a ReferenceTrace,
+        Touchstone, scikit-rf Network or a file's path), interpolated onto
+        the plan by the layer: complex, one value a measured point. The
+        reference and the maths stay with the result, as the sweep tool's
+        --reference and --math: csv_text() carries their columns."""
+        if math not in ("data/reference", "data-reference"):
+            raise ValueError(f"math {math!r} is not data/reference or data-reference")
+        from .traces import as_reference
+
+        trace = as_reference(reference, self.reflection)
+        self._sweep.set_reference(trace.name, trace.reflection, trace.frequency_hz, trace.values)
+        self._sweep.set_math(math)
+        self._reference_name, self.math = trace.name, math
+        return self._sweep.trace_columns()[1]
+
+    def to_skrf(self, name: Optional[str] = None) -> Any:
+        """This sweep as a scikit-rf Network (ImportError naming the package
+        where scikit-rf is not installed); see ostrel.traces.to_skrf."""
+        from .traces import to_skrf
+
+        return to_skrf(self, name)
 
     def touchstone_text(self, format: str = "db", date: Optional[str] = None) -> str:
         """The Touchstone 1.1 text (`format` db, ma or ri) of a complete sweep
@@ -262,9 +346,26 @@ def run_sweep(handle, settings: "_measure.Settings", spacing: str,
               start_hz: int, stop_hz: int, points: int,
               frequencies: Optional[Sequence[int]],
               calibration: Optional[PathLike],
-              progress: Optional[Callable[[int, int], object]]) -> SweepResult:
+              progress: Optional[Callable[[int, int], object]],
+              reference: Any = None, math: Optional[str] = None,
+              smooth: Optional[float] = None) -> SweepResult:
     """Runs one sweep on an open instrument's handle; see Instrument.sweep."""
     sweep = _measure.Sweep(settings, spacing, start_hz, stop_hz, points, frequencies)
+    if math is not None and math not in ("data/reference", "data-reference"):
+        raise ValueError(f"math {math!r} is not data/reference or data-reference")
+    if math is not None and reference is None:
+        raise ValueError("math needs a reference")
+    if reference is not None:
+        from .traces import as_reference
+
+        trace = as_reference(reference, bool(settings.reflection))
+        sweep.set_reference(trace.name, trace.reflection, trace.frequency_hz, trace.values)
+        sweep.reference_name = trace.name
+        sweep.set_math(math)
+        sweep.math = math
+    if smooth is not None:
+        sweep.set_smoothing(smooth)
+        sweep.smoothing = float(smooth)
     if calibration is not None:
         text = _measure.read_file(os.fspath(calibration))
         try:

@@ -40,11 +40,13 @@ def tool(simulator, monkeypatch):
 
 
 def without_stamps(csv_text):
-    """The CSV's rows as lists of fields, the clock readings left out."""
+    """The CSV's '#' comment lines, then its rows as lists of fields, the
+    clock readings left out."""
+    comments = [line for line in csv_text.splitlines() if line.startswith("#")]
     lines = [line for line in csv_text.splitlines() if line and not line.startswith("#")]
     header = lines[0].split(",")
     keep = [i for i, name in enumerate(header) if name not in STAMPS]
-    return [[row.split(",")[i] for i in keep] for row in lines]
+    return comments + [[row.split(",")[i] for i in keep] for row in lines]
 
 
 def python_sweep(setup=None, **arguments):
@@ -59,6 +61,8 @@ def python_sweep(setup=None, **arguments):
      {"start": 5e6, "stop": 15e6, "points": 101}, None),
     (["--start", "1M", "--stop", "80M", "--points", 41, "--spacing", "log"],
      {"start": 1e6, "stop": 80e6, "points": 41, "spacing": "log"}, None),
+    (["--start", "5M", "--stop", "15M", "--points", 51, "--group-delay-aperture", 7],
+     {"start": 5e6, "stop": 15e6, "points": 51, "group_delay_aperture": 7}, None),
     (["--start", "8M", "--stop", "12M", "--points", 21, "--averages", 3, "--atten", 2,
       "--speed", 6],
      {"start": 8e6, "stop": 12e6, "points": 21, "averages": 3},

@@ -23,9 +23,11 @@ def test_the_result_carries_the_tool_columns(vna):
     assert len(result) == 101 and result.complete and not result.calibrated
     assert list(result.keys()) == list(ostrel.COLUMN_NAMES)
     assert result.planned_hz[0] == 5_000_000 and result.planned_hz[-1] == 15_000_000
-    # The frequency reported is the one the synthesisers' word produces.
-    produced = [ostrel.lowlevel.OstrelTWToFreq(180_000_000, int(w)) for w in result.tuning_word]
-    assert list(result.frequency_hz) == produced
+    # The frequency reported is the one the synthesisers' word produces,
+    # exactly, within half a word step of the plan.
+    produced = [int(w) * 180_000_000 / 2**32 for w in result.tuning_word]
+    np.testing.assert_allclose(result.frequency_hz, produced, rtol=0, atol=1e-6)
+    assert np.all(np.abs(result.frequency_hz - result.planned_hz) <= 180_000_000 / 2**32 / 2)
     assert result.s21.dtype == np.complex128
     np.testing.assert_allclose(20 * np.log10(np.abs(result.s21)), result.s21_db, atol=1e-9)
     assert result["adc1_uv"] is result.adc1_uv
@@ -42,7 +44,8 @@ def test_the_columns_are_named_as_the_layer_names_its_csv_columns(simulator, ref
     simulator(NOISE=0, PATH="reflection" if reflection else "transmission")
     with ostrel.Instrument() as instrument:
         result = instrument.sweep(5e6, 15e6, 3, reflection=reflection)
-    header = result.csv_text().splitlines()[0].split(",")
+    lines = result.csv_text().splitlines()
+    header = lines[1 if lines[0].startswith("#") else 0].split(",")
     # The package's own: the complex ratio and the attempts; the CSV's own: calibrated.
     named = [name for name in result.keys() if name not in ("s21", "s11", "attempts")]
     assert named == [name for name in header if name != "calibrated"]
@@ -193,7 +196,7 @@ def test_the_layer_refuses_the_files_a_sweep_cannot_have(vna, tmp_path):
         with pytest.raises(ostrel.LayerError, match="4 of 11 points were measured"):
             export()
     partial.to_csv(tmp_path / "partial.csv")
-    assert len((tmp_path / "partial.csv").read_text().splitlines()) == 1 + 4
+    assert len((tmp_path / "partial.csv").read_text().splitlines()) == 1 + 1 + 4  # comment, header, rows
     assert sorted(path.name for path in tmp_path.iterdir()) == ["partial.csv"]
 
 
@@ -244,3 +247,20 @@ def test_read_speaks_rf(vna):
     # -1 dB of the filter; the attenuator's 20 dB are taken back off.
     assert reading.s21_db == pytest.approx(-1.0, abs=0.01)
     assert reading.s21_deg == pytest.approx(0.0, abs=0.05)
+
+
+def test_group_delay_range_warnings_and_aperture(simulator):
+    # A 1,200 ns line on 500 kHz steps turns 216 degrees a step: folded.
+    simulator(NOISE=0, DUT="delayline", DUT_DELAY_NS=1200)
+    with ostrel.Instrument() as vna:
+        coarse = vna.sweep(5e6, 15e6, 21)
+        assert coarse.unambiguous_delay_ns == 1000.0
+        assert len(coarse.warnings) == 1
+        assert "from 5 MHz to 5.5 MHz (144 degrees) and at 19 more steps" in coarse.warnings[0]
+        assert "unambiguous group delay: +/-1000 ns" in coarse.markers().text
+        fine = vna.sweep(5e6, 5.5e6, 101, group_delay_aperture=5)
+        assert fine.warnings == [] and fine.group_delay_aperture == 5
+        np.testing.assert_allclose(fine.group_delay_ns, 1200.0, atol=1.0)
+        assert fine.csv_text().startswith("# group_delay_ns: over 5 points in frequency order")
+        with pytest.raises(ostrel.LayerError, match="odd number of points from 3"):
+            vna.sweep(5e6, 15e6, 21, group_delay_aperture=4)

@@ -6,7 +6,7 @@
 set -euo pipefail
 rm -f out/sweep.csv out/sweep.png
 OSTREL_SIM_TIME=instant scripts/sweep.sh
-test "$(wc -l <out/sweep.csv)" -eq 202
+test "$(grep -vc '^#' out/sweep.csv)" -eq 202  # the header and 201 rows, after the comment
 head -c 4 out/sweep.png | od -An -c | grep -q 'P   N   G'
 
 kept=$(cat out/sweep.csv out/sweep.png | cksum)

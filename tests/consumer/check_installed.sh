@@ -32,6 +32,6 @@ LD_LIBRARY_PATH=$(pkg-config --variable=libdir ostrel) "$work/consumer_pkgconfig
 
 if [ "$have_sweep" = 1 ]; then
   echo "-- ostrel-sweep from the installed tree"
-  points=$("$prefix/bin/ostrel-sweep" --start 9M --stop 11M --points 3 | tail -n +2 | wc -l)
+  points=$("$prefix/bin/ostrel-sweep" --start 9M --stop 11M --points 3 2>/dev/null | grep -v "^#" | tail -n +2 | wc -l)
   [ "$points" -eq 3 ] || { echo "ostrel-sweep: $points points of 3" >&2; exit 1; }
 fi

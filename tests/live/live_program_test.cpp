@@ -34,6 +34,7 @@ TEST(LiveProgram, ExitsWithTheSweepToolsCodesAndMessages) {
         {{"--port", "70000"}, {}, 2, "--port"},
         {{"--port", "0", "--points", "10002"}, {}, 2, "at most 10001 points"},
         {{"--port", "0", "--plot", "x.png"}, {}, 2, "the live view draws in the page"},
+        {{"--port", "0", "--marker", "10M"}, {}, 2, "ostrel-live: --marker is the sweep tool's"},
         {{"--port", "0", "--listen", "192.0.2.1"}, {}, 7, "cannot listen on 192.0.2.1"},
         {{"--port", "0", "--sweeps", "2", "--points", "5"}, {}, 0, "stopped after 2 complete sweeps"},
         // --sweeps in the tools' number syntax, within its range.

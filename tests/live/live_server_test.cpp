@@ -325,3 +325,93 @@ TEST_F(LiveServerTest, ASweepTheRetriesCannotSaveIsGivenUpInWordsAndSweepingGoes
 }
 
 }  // namespace
+
+// The reference: the last sweep stored as one, or a file sent (bigger than
+// the settings' body limit, within the upload's), the maths against it and
+// the smoothing; each a change that needs the token.
+TEST_F(LiveServerTest, AReferenceStoredOrSentAndTheMathsAgainstIt) {
+    set_points(101);
+    start();
+    ASSERT_TRUE(more_sweeps(1));
+    const httplib::Headers right = {{"X-Ostrel-Token", kToken}}, nothing;
+    EXPECT_EQ(post("/api/reference/store", "", nothing)->status, 403);
+    EXPECT_EQ(client()->Get("/api/reference")->status, 404);
+    EXPECT_EQ(post("/api/trace", "math=data/reference", right)->status, 400);  // no reference yet
+    ASSERT_EQ(post("/api/reference/store", "", right)->status, 200);
+    EXPECT_NE(sweeper_->status_json().find("\"reference\":\"sweep "), std::string::npos);
+    ASSERT_EQ(post("/api/trace", "math=data/reference", right)->status, 200);
+    ASSERT_TRUE(more_sweeps(2));
+    const auto csv = client()->Get("/api/sweep.csv");
+    ASSERT_TRUE(csv);
+    ASSERT_GT(csv->body.size(), 4096u);
+    // The header follows the comment lines.
+    std::size_t headerAt = 0;
+    while (csv->body.compare(headerAt, 1, "#") == 0) headerAt = csv->body.find('\n', headerAt) + 1;
+    const std::string header = csv->body.substr(headerAt, csv->body.find('\n', headerAt) - headerAt);
+    EXPECT_NE(header.find(",reference_db,reference_deg,data_over_reference_db,data_over_reference_deg"),
+              std::string::npos)
+        << header;
+    // The same sweep again against itself: 0 dB and 0 degrees at every point.
+    std::size_t rows = 0;
+    for (std::size_t at = csv->body.find('\n', headerAt) + 1; at < csv->body.size(); ++rows) {
+        const std::size_t end = csv->body.find('\n', at);
+        const std::string row = csv->body.substr(at, end - at);
+        at = end + 1;
+        EXPECT_NE(row.find(",0.000000,0.000000", row.size() - 19), std::string::npos) << row;
+    }
+    EXPECT_EQ(rows, 101u);
+    const auto reference = client()->Get("/api/reference");
+    ASSERT_EQ(reference->status, 200);
+    EXPECT_NE(reference->body.find("\"math\":\"data/reference\""), std::string::npos);
+
+    // A file sent: the CSV of the sweep, over the settings' 4096 bytes.
+    EXPECT_EQ(client()->Post("/api/reference?name=sweep.csv", csv->body, "text/csv")->status, 403);
+    const auto sent = client()->Post("/api/reference?name=sweep.csv", right, csv->body, "text/csv");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->status, 200) << sent->body;
+    EXPECT_NE(sweeper_->status_json().find("\"reference\":\"sweep.csv\""), std::string::npos);
+    const auto bad = client()->Post("/api/reference?name=bad.s2p", right, "# MHZ S RI R 50\n1 0 0\n", "text/plain");
+    EXPECT_EQ(bad->status, 400);
+    EXPECT_NE(bad->body.find("bad.s2p: line 2: the last record has 3 of its 9 numbers"), std::string::npos)
+        << bad->body;
+    const auto narrow = client()->Post("/api/reference?name=n.s2p", right,
+                                       "# MHZ S RI R 50\n5 0 0 1 0 0 0 0 0\n6 0 0 1 0 0 0 0 0\n", "text/plain");
+    EXPECT_EQ(narrow->status, 409);
+    EXPECT_NE(narrow->body.find("lies outside the reference's span"), std::string::npos) << narrow->body;
+    const auto huge = client()->Post("/api/reference?name=big.csv", right, std::string(2 * 1024 * 1024, 'x'),
+                                     "text/csv");
+    EXPECT_TRUE(!huge || huge->status == 413);
+
+    EXPECT_EQ(post("/api/trace", "smooth=150", right)->status, 400);
+    ASSERT_EQ(post("/api/trace", "smooth=5", right)->status, 200);
+    EXPECT_NE(sweeper_->status_json().find("\"smooth\":5"), std::string::npos);
+    ASSERT_TRUE(more_sweeps(1));
+    EXPECT_NE(client()->Get("/api/sweep.csv")->body.find(",smoothing_percent\n"), std::string::npos);
+    EXPECT_EQ(client()->Delete("/api/reference", right)->status, 200);
+    EXPECT_NE(sweeper_->status_json().find("\"reference\":null"), std::string::npos);
+}
+namespace {
+
+// The markers the page asks for: read by the layer off the last complete
+// sweep, with the token only, and refused in words when they cannot be.
+TEST_F(LiveServerTest, ReadsTheMarkersThePageAsksFor) {
+    start();
+    ASSERT_TRUE(more_sweeps(1));
+    const httplib::Headers right = {{"X-Ostrel-Token", kToken}};
+    EXPECT_EQ(post("/api/markers", "at=10M", {})->status, 403);
+    const auto read = post("/api/markers", "at=10M&at=12M&delta_to=1&levels=-3,-6", right);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->status, 200) << read->body;
+    for (const char* part : {"{\"sweep\":", "\"markers\":{\"path\":\"transmission\",\"placed\":[{\"frequency_hz\":10000000,"
+                             "\"read\":true", "\"delta_to\":1", "\"levels\":[{\"level_db\":-3,\"found\":true",
+                             "\"text\":\"peak: ", "marker 2 - marker 1: +2.000000 MHz"}) {
+        EXPECT_NE(read->body.find(part), std::string::npos) << part << " in " << read->body;
+    }
+    const auto refused = post("/api/markers", "at=10M&delta_to=3", right);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_NE(refused->body.find("the delta is to marker 3"), std::string::npos) << refused->body;
+    ASSERT_TRUE(more_sweeps(1));  // and it never stopped sweeping
+}
+
+}  // namespace

@@ -52,6 +52,9 @@ TEST(SettingsForm, AppliesTheFieldsGivenAndKeepsTheRest) {
     EXPECT_EQ(next.settings.plan.spacing, measure::Spacing::Logarithmic);
     EXPECT_EQ(next.settings.plan.plannedHz[500], 122474u);  // the geometric mean of 1 kHz and 15 MHz
     EXPECT_TRUE(live::apply_settings_form({{"points", "10001"}}, current, nullptr, &next, &why)) << why;
+    ASSERT_TRUE(live::apply_settings_form({{"aperture", "7"}}, current, nullptr, &next, &why)) << why;
+    EXPECT_EQ(next.settings.groupDelayAperture, 7u);
+    EXPECT_NE(live::settings_json(next).find("\"aperture\":7"), std::string::npos);
 }
 
 TEST(SettingsForm, RefusesWithAReasonAndLeavesTheSettingsAlone) {
@@ -72,6 +75,8 @@ TEST(SettingsForm, RefusesWithAReasonAndLeavesTheSettingsAlone) {
         {{{"averages", "0"}}, "averages:"},
         {{{"averages", "1.5"}}, "averages:"},
         {{{"spam", "1"}}, "there is no setting 'spam'"},
+        {{{"aperture", "4"}}, "aperture: '4' is not an odd whole number from 3"},
+        {{{"aperture", "1"}}, "aperture: '1'"},
         {{{"spacing", "list"}}, "neither lin nor log"},
         {{{"spacing", "log"}, {"start", "0"}}, "start"},
         {{{"start", "1000"}, {"stop", "1001"}, {"points", "100"}}, "round to the same tuning word"},

@@ -52,6 +52,7 @@ TEST(Defaults, TheDocumentedTableIsTheConstants) {
         {"phase slope", measure::exact_number(measure::kDefaultPhaseMicrovoltsPerDegree)},
         {"phase at 0 degrees", measure::exact_number(measure::kDefaultPhaseMicrovoltsAt0Degrees)},
         {"attenuation step", measure::exact_number(measure::kDefaultAttenuationStepDb)},
+        {"group delay aperture", std::to_string(measure::kDefaultGroupDelayAperture)},
     };
     EXPECT_EQ(documented_defaults(), constants);
 }

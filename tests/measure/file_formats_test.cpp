@@ -71,15 +71,15 @@ TEST(Csv, HeaderAndRowCarryRfAndRawColumns) {
     // Out of the magnitude converter's range: no |S21|, no phase (the
     // phase detector has no usable signal) and no delay.
     std::string row = measure::csv_row(OSTREL_ADC_BOTH, point, trace);
-    EXPECT_EQ(row.substr(0, 39), "2000000,2000000,23860929,nan,nan,nan,0,") << row;
+    EXPECT_EQ(row.substr(0, 43), "2000000.000,2000000,23860929,nan,nan,nan,0,") << row;
     EXPECT_EQ(row.substr(row.find(",0x") - 2), ",0,0x3FFFFFFF,0,0,1,0x00000000,0,-25,0,10,20,30\n");
     point.index = 0;
     row = measure::csv_row(OSTREL_ADC_SECOND, point, trace);
     // No delay either: the only neighbour has no phase.
-    EXPECT_EQ(row.substr(0, row.find(",0x")), "1000000,1000000,23860929,-6.020600,17.188800,nan,0");
+    EXPECT_EQ(row.substr(0, row.find(",0x")), "1000000.000,1000000,23860929,-6.020600,17.188800,nan,0");
     trace.calibrated = true;
     row = measure::csv_row(OSTREL_ADC_SECOND, point, trace);
-    EXPECT_EQ(row.substr(0, row.find(",0x")), "1000000,1000000,23860929,-6.020600,17.188800,nan,1");
+    EXPECT_EQ(row.substr(0, row.find(",0x")), "1000000.000,1000000,23860929,-6.020600,17.188800,nan,1");
 }
 
 TEST(SweepDescription, TimeStampsInUtc) {

@@ -33,12 +33,13 @@ std::string read(const std::string& name) {
 }
 
 // The CSV without its last three columns, dds_us, start_us and done_us:
-// clock readings, different in every run.
+// clock readings, different in every run ('#' comment lines kept whole).
 std::string without_clock(const std::string& csv) {
     std::string kept;
     std::istringstream lines(csv);
     for (std::string line; std::getline(lines, line);) {
-        for (int column = 0; column < 3; ++column) line.erase(line.rfind(','));
+        const bool comment = line.rfind('#', 0) == 0;
+        for (int column = 0; column < 3 && !comment; ++column) line.erase(line.rfind(','));
         kept += line + "\n";
     }
     return kept;

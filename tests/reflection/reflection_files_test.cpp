@@ -70,6 +70,7 @@ measure::Trace raw_trace(const measure::FrequencyPlan& plan) {
     measure::Trace trace;
     const measure::CalibrationStandard readings = standard("device", plan, device);
     trace.plannedHz = trace.frequencyHz = plan.frequencyHz;
+    trace.synthesisedHz.assign(plan.frequencyHz.begin(), plan.frequencyHz.end());
     trace.s21Db = readings.db;
     trace.s21Deg = readings.degrees;
     trace.groupDelayNs.assign(plan.frequencyHz.size(), 0.0);
@@ -142,7 +143,8 @@ TEST(ReflectionFiles, S1pReadsBackInEachFormatAndLeavesOutWhatIsNotMeasured) {
             const TouchstoneRecord& record = file.records[r++];
             EXPECT_EQ(record.frequencyHz, plan.frequencyHz[i]);
             ASSERT_EQ(record.values.size(), 1u);
-            EXPECT_NEAR(std::abs(record.values[0] - s11[i]), 0.0, 1e-10) << i << "\n" << text;
+            // 9 significant digits a number.
+            EXPECT_NEAR(std::abs(record.values[0] - s11[i]), 0.0, 1e-8) << i << "\n" << text;
         }
         EXPECT_NE(text.find("! " + std::to_string(plan.frequencyHz[7]) +
                             " Hz left out: the magnitude converter read below its range"),
@@ -162,7 +164,7 @@ TEST(ReflectionFiles, CsvHasTheReflectionColumns) {
     point.index = 1;
     point.tuningWord = plan.tuningWords[1];
     point.magnitude.lastWord = 0x12345678;
-    const std::string prefix = std::to_string(trace.frequencyHz[1]) + "," +
+    const std::string prefix = std::to_string(trace.frequencyHz[1]) + ".000," +
                                std::to_string(trace.plannedHz[1]) + "," +
                                std::to_string(plan.tuningWords[1]) + ",";
     EXPECT_EQ(measure::reflection_csv_row(OSTREL_ADC_FIRST, point, trace, Complex(0, -0.5)),

@@ -120,6 +120,15 @@ TEST(DeviceUnderTest, KindsAndDelay) {
     dut.kind = sim::DutKind::HighPass;
     EXPECT_NEAR(sim::dut_response(dut, 10e6).phaseDeg, 45.0, 1e-9);
     EXPECT_LT(sim::dut_response(dut, 1e5).gainDb, -39.0);
+    // The band-stop: the band-pass's complement, a null at the centre and
+    // -3 dB (+45 degrees below the centre, -45 above) where the band-pass is.
+    dut.kind = sim::DutKind::BandStop;
+    dut.q = 5.0;
+    EXPECT_LT(sim::dut_response(dut, 10e6).gainDb, -200.0);
+    const double above = 10e6 * (0.1 + std::sqrt(0.01 + 1.0));
+    EXPECT_NEAR(sim::dut_response(dut, above).gainDb, -3.0103, 1e-3);
+    EXPECT_NEAR(sim::dut_response(dut, above).phaseDeg, 45.0, 1e-9);
+    EXPECT_NEAR(sim::dut_response(dut, 1e3).gainDb, 0.0, 1e-3);
     dut.kind = sim::DutKind::Thru;
     dut.delayNs = 25;  // a quarter turn at 10 MHz
     EXPECT_NEAR(sim::dut_response(dut, 10e6).phaseDeg, -90.0, 1e-9);

@@ -69,7 +69,7 @@ TEST_F(SimSettings, EveryVariableIsRead) {
 TEST_F(SimSettings, BadValuesMakeTheInstrumentUnusable) {
     // The variable, its value, and what the message says is allowed.
     const char* bad[][3] = {
-        {"OSTREL_SIM_DUT", "bandstop", "is not one of bandpass, lowpass, highpass, thru"},
+        {"OSTREL_SIM_DUT", "notch", "is not one of bandpass, lowpass, highpass, thru"},
         {"OSTREL_SIM_DUT_FREQ", "10MHz", "is not a number (forms: "},
         {"OSTREL_SIM_DUT_STAGES", "9", "allowed: whole numbers 1 to 8"},
         {"OSTREL_SIM_DUT_STAGES", "2.5", "is not a whole number"},

@@ -142,8 +142,8 @@ TEST_F(ReflectionTool, CalibratedWithTheSimulatorsStandardsTheRlcReadsItsOwnS11)
     ASSERT_EQ(file.records.size(), csv.rows.size());
     for (std::size_t i = 0; i < csv.rows.size(); ++i) {
         const auto& row = csv.rows[i];
-        EXPECT_EQ(file.records[i].frequencyHz, real(row.at("frequency_hz")));
-        // The CSV carries six decimals; the file every digit.
+        EXPECT_EQ(file.records[i].frequencyHz, real(row.at("planned_hz")));
+        // The CSV carries six decimals; the file nine significant digits.
         EXPECT_NEAR(db(file.records[i].values[0]), real(row.at("s11_db")), 1e-6);
         EXPECT_NEAR(degrees_off(std::arg(file.records[i].values[0]) * 180 / kPi, real(row.at("s11_deg"))),
                     0.0, 1e-6);

@@ -142,7 +142,11 @@ TEST(RfSweep, TouchstoneFilesReadBackWithTheCsvsValues) {
             }
             ASSERT_LT(record, file.records.size()) << format;
             const TouchstoneRecord& r = file.records[record++];
-            EXPECT_EQ(r.frequencyHz, real(row.at("frequency_hz"))) << format;
+            // The file's rows are at the planned frequencies, the CSV's
+            // frequency_hz within half a tuning-word step of them.
+            EXPECT_EQ(r.frequencyHz, real(row.at("planned_hz"))) << format;
+            // (printed to the millihertz).
+            EXPECT_NEAR(real(row.at("frequency_hz")), r.frequencyHz, 180e6 / 4294967296.0 / 2 + 0.0005) << format;
             const std::complex<double> s21 = r.values.at(1);
             EXPECT_NEAR(20.0 * std::log10(std::abs(s21)), db, 1e-6) << format << " " << r.frequencyHz;
             EXPECT_NEAR(std::arg(s21) * 180.0 / kPi, degrees, 1e-6) << format << " " << r.frequencyHz;
@@ -198,8 +202,8 @@ TEST(RfSweep, TouchstoneNeedsRisingFrequencies) {
         std::vector<std::string> more;
         std::string message;
     } cases[] = {
-        {"12M\n10M\n8M\n", {}, "points 1 and 2 (11.999999 MHz and 9.999999 MHz)"},
-        {"8M\n10M\n10M\n", {"--allow-repeats"}, "points 2 and 3 (9.999999 MHz and 9.999999 MHz)"},
+        {"12M\n10M\n8M\n", {}, "points 1 and 2 (12 MHz and 10 MHz)"},
+        {"8M\n10M\n10M\n", {"--allow-repeats"}, "points 2 and 3 (10 MHz and 10 MHz)"},
     };
     for (const auto& c : cases) {
         std::ofstream(list) << c.frequencies;
@@ -258,7 +262,8 @@ TEST(RfSweep, MarkersGoToStderrOrTheirFile) {
     const RunResult run = run_program(kTool, plus(sweep, {"--markers"}), {{"OSTREL_SIM_NOISE", "0"}});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(parse_csv(run.out).rows.size(), 201u);
-    EXPECT_EQ(run.err.rfind("peak: 9.999999 MHz, -1.000 dB\n", 0), 0u) << run.err;
+    // At the planned frequency, as other tools' files of the same plan.
+    EXPECT_EQ(run.err.rfind("peak: 10.000000 MHz, -1.000 dB\n", 0), 0u) << run.err;
     // Two sections of Q 5: each 1.5 dB down, Q (f/f0 - f0/f) = 0.6436.
     const double x = 0.6436 / 5.0 / 2.0, bandwidth = 10e6 * 2.0 * x;
     const std::size_t at = run.err.find("bandwidth: ");

@@ -185,10 +185,11 @@ TEST(SweepTool, DrawsThePlotInTheFormatOfItsName) {
     } plots[] = {{"sweep_plot.png", "\x89PNG"}, {"sweep_plot.svg", "<?xml"}, {"sweep_plot.PDF", "%PDF"}};
     for (const auto& plot : plots) {
         const std::string path = temporary_path(plot.name);
-        const RunResult run = run_program(kTool, {"--points", "11", "--plot", path}, {});
+        // Steps fine enough for the filter's group delay: no warning.
+        const RunResult run = run_program(kTool, {"--points", "41", "--plot", path}, {});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(parse_csv(run.out).rows.size(), 11u);
+        EXPECT_EQ(parse_csv(run.out).rows.size(), 41u);
         EXPECT_EQ(file_text(path).substr(0, plot.leadingBytes.size()), plot.leadingBytes) << plot.name;
         EXPECT_EQ(new_files_beside(path), std::vector<std::string>{});
         std::remove(path.c_str());
@@ -208,7 +209,7 @@ TEST(SweepTool, AFailingGnuplotKeepsTheEarlierPlot) {
     const std::string plot = temporary_path("kept_plot.png");
     std::ofstream(plot) << "the earlier plot";
     const char* path = std::getenv("PATH");
-    const RunResult run = run_program(kTool, {"--points", "3", "--plot", plot},
+    const RunResult run = run_program(kTool, {"--points", "41", "--plot", plot},
                                       {{"PATH", folder + ":" + (path != nullptr ? path : "")}});
     EXPECT_EQ(run.exitCode, 5);
     EXPECT_NE(run.err.find("no plot: gnuplot failed: plot x: line 7: undefined variable: x\n"),
@@ -216,7 +217,7 @@ TEST(SweepTool, AFailingGnuplotKeepsTheEarlierPlot) {
         << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.out.find("junk"), std::string::npos);
-    EXPECT_EQ(parse_csv(run.out).rows.size(), 3u);
+    EXPECT_EQ(parse_csv(run.out).rows.size(), 41u);
     EXPECT_EQ(file_text(plot), "the earlier plot");
     EXPECT_EQ(new_files_beside(plot), std::vector<std::string>{});
     std::remove(plot.c_str());
@@ -248,6 +249,8 @@ TEST(SweepTool, ErrorsBeforeTheSweep) {
         {{"--stop", "5G"}, {}, 2, "too large"},
         {{"--stop", "95M"}, {}, 2, "below half its reference clock (90 MHz)"},
         {{"--speed", "32"}, {}, 2, "--speed"},
+        {{"--group-delay-aperture", "4"}, {}, 2, "--group-delay-aperture: the group delay aperture must be an odd number"},
+        {{"--group-delay-aperture", "1"}, {}, 2, "--group-delay-aperture: '1' is out of range"},
         {{"--adc", "third"}, {}, 2, "--adc"},
         {{"--mag-scale", "inf"}, {}, 2, "--mag-scale: 'inf' is not a number"},
         {{"--phase-scale", "0"}, {}, 2, "--phase-scale: a detector scale must not be 0"},
@@ -264,7 +267,7 @@ TEST(SweepTool, ErrorsBeforeTheSweep) {
         {{"--calibration", "/dev/zero"}, {}, 2, "--calibration /dev/zero: /dev/zero is not a text file"},
         // Points 0.05 Hz apart round to the same hertz, so to the same word.
         {{"--start", "1M", "--stop", "1.00001M", "--points", "200"}, {}, 2,
-         "points 1 and 2 (999.999 kHz and 999.999 kHz) round to the same tuning word 23860929"},
+         "points 1 and 2 (1 MHz and 1 MHz) round to the same tuning word 23860929"},
         {{}, {{"OSTREL_SIM_CONNECTED", "0"}}, 3,
          "no instrument: OstrelOpen reported error code 103 (not opened); check that the "
          "instrument is connected and powered"},
@@ -298,7 +301,7 @@ TEST(SweepTool, ErrorsDuringTheSweep) {
         // one a restart.
         {{{"OSTREL_SIM_FAIL_WRITE_AT", "11"}},
          2,
-         "the sweep stopped at point 3 of 10 (7.222221 MHz): OstrelSetDDS returned 2 (the device "
+         "the sweep stopped at point 3 of 10 (7.222222 MHz): OstrelSetDDS returned 2 (the device "
          "failed); 2 of 10 points were written"},
         {{{"OSTREL_SIM_FAIL_READ_AT", "2"}}, 0,
          "the sweep stopped before the first point: OstrelResetDDS returned 2"},
@@ -310,7 +313,7 @@ TEST(SweepTool, ErrorsDuringTheSweep) {
         EXPECT_EQ(run.exitCode, 4) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         const auto lines = static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\n'));
-        EXPECT_EQ(lines, c.rowsWritten + 1) << "the header and whole rows: " << run.out;
+        EXPECT_EQ(lines, c.rowsWritten + 2) << "the comment, the header and whole rows: " << run.out;
         EXPECT_EQ(run.out.back(), '\n');
     }
 }
@@ -553,7 +556,7 @@ TEST(SweepTool, NumbersInEitherFormMeanTheSame) {
         for (const std::string& column : columns) EXPECT_EQ(a.rows[i].at(column), b.rows[i].at(column));
     }
     EXPECT_EQ(a.rows[5].at("planned_hz"), "10000000");
-    EXPECT_EQ(a.rows[5].at("frequency_hz"), "9999999") << "the nearest word makes 9999999.99 Hz";
+    EXPECT_EQ(a.rows[5].at("frequency_hz"), "9999999.991") << "the nearest word makes 9999999.99 Hz";
 }
 
 // A time-out shorter than a reading takes is warned about; the sweep goes
@@ -629,7 +632,7 @@ TEST(SweepTool, TheProgressBarNeverSharesALineWithData) {
     EXPECT_EQ(parse_csv(file_text(file)).rows.size(), 200u);
     const std::string rows = terminal_output(true, file);
     EXPECT_EQ(rows.find('['), std::string::npos) << "a bar among the rows";
-    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 201);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 202);  // the comment, the header, the rows
     std::remove(file.c_str());
 }
 

@@ -25,8 +25,10 @@ inline std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
-// The CSV as rows of named columns.
+// The CSV as rows of named columns, and its '#' comment lines before the
+// header.
 struct Csv {
+    std::vector<std::string> comments;
     std::vector<std::string> header;
     std::vector<std::map<std::string, std::string>> rows;
 };
@@ -34,9 +36,11 @@ struct Csv {
 inline Csv parse_csv(const std::string& text) {
     Csv csv;
     const std::vector<std::string> lines = split(text, '\n');
-    if (lines.empty()) return csv;
-    csv.header = split(lines[0], ',');
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::size_t first = 0;
+    while (first < lines.size() && lines[first].rfind('#', 0) == 0) csv.comments.push_back(lines[first++]);
+    if (first == lines.size()) return csv;
+    csv.header = split(lines[first], ',');
+    for (std::size_t i = first + 1; i < lines.size(); ++i) {
         const std::vector<std::string> cells = split(lines[i], ',');
         EXPECT_EQ(cells.size(), csv.header.size()) << "row " << i << ": " << lines[i];
         std::map<std::string, std::string> row;

@@ -8,11 +8,14 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "files.h"
 #include "measure/defaults.h"
 #include "measure/files/input_file.h"
 #include "measure/files/write_target.h"
+#include "measure/formats/reference_file.h"
+#include "measure/traces/smoothing.h"
 #include "measure/formats/file_numbers.h"
 #include "measure/numbers/number_text.h"
 #include "measure/numbers/quoted_text.h"
@@ -35,14 +38,17 @@ constexpr const char* kFooter =
     "Numbers: 200, 1.5k, 10M, 100p, 1e7 (suffixes p n u m k M G T); frequencies may\n"
     "add Hz (10kHz, 1.5 MHz) and are whole hertz.\n"
     "CSV columns: frequency_hz (what the synthesisers make of the point's tuning word,\n"
-    "in whole hertz), planned_hz, tuning_word, s21_db, s21_deg, group_delay_ns,\n"
+    "to the millihertz), planned_hz, tuning_word, s21_db, s21_deg, group_delay_ns,\n"
     "calibrated (1 or 0), then for each ADC read adcN_word (the last raw result word),\n"
     "adcN_counts, adcN_uv (means over the point's readings within the range),\n"
     "adcN_range (-1 below, 0 within, +1 above the range; the first reading out of\n"
     "range), then dds_us, start_us, done_us: microsecond clock readings when the\n"
     "synthesisers were loaded, when the first conversion was started, and after the\n"
-    "last reading. A value that could not be measured is nan. A row is written when\n"
-    "the next point is measured (its group delay needs it).\n"
+    "last reading. A value that could not be measured is nan. A '#' line before the\n"
+    "header gives the group delay's aperture and the delay range the steps leave\n"
+    "unambiguous (1 / (2 x step)); a phase step above 90 degrees is warned about.\n"
+    "A row is written once the points its group delay is taken from are measured.\n"
+    "Touchstone rows and markers are at the planned frequencies.\n"
     "Calibration: --standard thru --calibration FILE measures the thru (the cables\n"
     "joined without the device) into FILE; --calibration FILE then divides every sweep\n"
     "of the same plan and settings by it.\n"
@@ -62,6 +68,15 @@ constexpr const char* kFooter =
     "--retries more times. A --timeout shorter than the settle delay plus the\n"
     "conversion time of the speed code (the simulated instrument's table) is warned\n"
     "about, and the sweep goes on.\n"
+    "Reference: --reference FILE (a .s1p, .s2p or a CSV this tool wrote) is interpolated\n"
+    "onto the plan (refused where it does not cover it) and drawn beside the sweep;\n"
+    "the CSV then ends with reference_db and reference_deg, and with --math\n"
+    "data/reference (or data-reference) with data_over_reference_db and _deg (or\n"
+    "data_minus_reference_db and _deg), drawn in the plot too. --smooth P averages\n"
+    "the calibrated trace over P % of the span in complex form once the sweep is whole\n"
+    "(its rows are written then), and the CSV ends with smoothing_percent.\n"
+    "--merge S11.s1p S21.s2p --touchstone OUT.s2p writes one two-port file from a\n"
+    "reflection and a transmission sweep on the same plan, without an instrument.\n"
     "Exit codes: 0 done, 2 bad input, 3 no instrument, 4 the sweep stopped\n"
     "(a device error or a time-out after the retries; the rows before it are written),\n"
     "5 no plot (gnuplot missing or failing, or the plot's folder not writable),\n"
@@ -124,6 +139,43 @@ int bad(const std::string& message) {
     return kExitBadInput;
 }
 
+// The placed markers, the delta and the bandwidth levels, each checked;
+// -1 to go on, or the exit code.
+int marker_request(const CLI::App& app, const std::vector<std::string>& placed, int deltaTo,
+                   const std::vector<std::string>& levels, Options* options) {
+    measure::MarkerRequest& request = options->markerRequest;
+    if (placed.size() > measure::kMaxPlacedMarkers) {
+        return bad("--marker: " + std::to_string(placed.size()) + " markers were given; at most " +
+                   std::to_string(measure::kMaxPlacedMarkers) + " can be placed");
+    }
+    for (const std::string& text : placed) {
+        std::uint32_t hertz = 0;
+        if (!frequency_option("--marker", text, &hertz)) return kExitBadInput;
+        request.atHz.push_back(hertz);
+    }
+    for (const std::string& text : levels) {
+        double level = 0.0;
+        if (!real_option("--bandwidth-level", text, false, &level)) return kExitBadInput;
+        request.levelsDb.push_back(level);
+    }
+    request.deltaTo = deltaTo;
+    if (app.count("--delta-to") > 0 && deltaTo == 0) {
+        return bad("--delta-to: the markers are numbered from 1");
+    }
+    const std::string problem = measure::marker_request_problem(request);
+    if (!problem.empty()) {
+        const char* option = request.deltaTo != 0 && problem.find("delta") != std::string::npos ? "--delta-to"
+                             : problem.find("level") != std::string::npos                      ? "--bandwidth-level"
+                                                                                                : "--marker";
+        return bad(std::string(option) + ": " + problem);
+    }
+    if (!request.levelsDb.empty() && options->settings.reflection) {
+        return bad("--bandwidth-level reads a transmission filter's shape: leave out --reflection");
+    }
+    if (!measure::is_plain(request)) options->markers = true;
+    return -1;
+}
+
 // Reads a frequency list file into the plan.
 int list_plan(const std::string& path, std::uint32_t referenceClockHz, Options* options) {
     std::string text, why;
@@ -146,7 +198,8 @@ std::string same_file(const Options& options) {
     const std::pair<const char*, const std::string*> files[] = {
         {"--output", &options.outputPath},         {"--plot", &options.plotPath},
         {"--touchstone", &options.touchstonePath}, {"--markers-file", &options.markersPath},
-        {"--calibration", &options.calibrationPath}, {"--frequencies", &options.frequenciesPath}};
+        {"--calibration", &options.calibrationPath}, {"--frequencies", &options.frequenciesPath},
+        {"--reference", &options.referencePath}};
     for (std::size_t i = 0; i < std::size(files); ++i) {
         if (files[i].second->empty()) continue;
         for (std::size_t j = i + 1; j < std::size(files); ++j) {
@@ -172,6 +225,30 @@ void print_version() {
 std::string shown(std::uint32_t value) { return std::to_string(value); }
 std::string shown(int value) { return std::to_string(value); }
 std::string shown(double value) { return measure::exact_number(value); }
+
+// --reference (read here, so that a bad file is known before measuring),
+// --math and --smooth. -1 to go on, else the exit code.
+int trace_options(const std::string& math, const std::string& smooth, Options* options) {
+    if (!math.empty()) {
+        if (options->referencePath.empty()) return bad("--math " + math + " needs --reference FILE");
+        measure::trace_math_from_name(math, &options->math);
+    }
+    if (!options->referencePath.empty()) {
+        std::string why;
+        if (!measure::read_reference_file(options->referencePath, options->settings.reflection, &options->reference,
+                                          &why)) {
+            return bad("--reference: " + why);
+        }
+    }
+    if (!smooth.empty()) {
+        std::string why;
+        if (!measure::parse_real(smooth, &options->smoothPercent, &why)) return bad("--smooth: '" + smooth + "' " + why);
+        why = measure::smoothing_problem(options->smoothPercent);
+        if (!why.empty()) return bad("--smooth: " + why);
+        if (!options->standard.empty()) return bad("--smooth: a standard is stored as measured, without smoothing");
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -204,8 +281,10 @@ int parse_command_line(int argc, char** argv, Options* options) {
                 phaseScale = shown(measure::kDefaultPhaseMicrovoltsPerDegree),
                 magnitudeIntercept = shown(measure::kDefaultMagnitudeMicrovoltsAt0Db),
                 phaseIntercept = shown(measure::kDefaultPhaseMicrovoltsAt0Degrees),
-                attenuationStep = shown(measure::kDefaultAttenuationStepDb);
-    std::string adc = "both", spacing = "lin", touchstoneFormat = "db";
+                attenuationStep = shown(measure::kDefaultAttenuationStepDb),
+                aperture = shown(measure::kDefaultGroupDelayAperture);
+    std::string adc = "both", spacing = "lin", touchstoneFormat = "db", math, smooth;
+    std::vector<std::string> merge;
     bool version = false;
     app.add_option("--start", start, "first frequency")->type_name("FREQ")->capture_default_str();
     CLI::Option* stopOption =
@@ -228,6 +307,10 @@ int parse_command_line(int argc, char** argv, Options* options) {
         ->type_name("MS")->capture_default_str();
     app.add_option("--retries", retries,
                    "further attempts at a point whose send, read or wait failed, 0 to 100")
+        ->type_name("N")->capture_default_str();
+    app.add_option("--group-delay-aperture", aperture,
+                   "points the group delay is taken over, odd, 3 (the central difference) to " +
+                       std::to_string(measure::kMaxGroupDelayAperture))
         ->type_name("N")->capture_default_str();
     app.add_flag("--allow-repeats", options->allowRepeats,
                  "measure points that round to the same tuning word (refused otherwise)");
@@ -276,6 +359,26 @@ int parse_command_line(int argc, char** argv, Options* options) {
                  "print the peak, -3 dB points, bandwidth, centre, loaded Q and minimum to stderr");
     app.add_option("--markers-file", options->markersPath, "write the markers to FILE instead")
         ->type_name("FILE");
+    app.add_option("--reference", options->referencePath,
+                   "draw the trace in FILE (.s1p, .s2p, or a CSV of this tool) beside the sweep")
+        ->type_name("FILE");
+    app.add_option("--math", math, "with --reference: data/reference or data-reference into the CSV and plot")
+        ->check(CLI::IsMember({"data/reference", "data-reference"}));
+    app.add_option("--smooth", smooth, "average the trace over P % of the span (complex), after calibration")
+        ->type_name("P");
+    app.add_option("--merge", merge, "write one .s2p (--touchstone) from a reflection .s1p and a transmission .s2p")
+        ->expected(2)->type_name("S11.s1p S21.s2p");
+    std::vector<std::string> placed, levels;
+    int deltaTo = 0;
+    app.add_option("--marker", placed,
+                   "place a marker at FREQ (repeatable, up to 8), read between the points around it")
+        ->type_name("FREQ")->allow_extra_args(false);
+    app.add_option("--delta-to", deltaTo, "read every placed marker relative to marker N (from 1)")
+        ->type_name("N");
+    app.add_option("--bandwidth-level", levels,
+                   "transmission: the edges, bandwidth and centre at each level below the peak, "
+                   "with the insertion loss, ripple and shape factor")
+        ->type_name("DB,...")->delimiter(',')->allow_extra_args(false);
     app.add_flag("--version", version, "print the tool's and the library's versions");
     try {
         app.parse(argc, argv);
@@ -301,6 +404,8 @@ int parse_command_line(int argc, char** argv, Options* options) {
         !whole_option("--averages", averages, 1, 100000, &loop.averages) ||
         !whole_option("--timeout", timeout, 1, 4000000, &loop.timeoutMilliseconds) ||
         !whole_option("--retries", retries, 0, 100, &loop.retries) ||
+        !whole_option("--group-delay-aperture", aperture, 3, measure::kMaxGroupDelayAperture,
+                      &options->settings.groupDelayAperture) ||
         !real_option("--mag-scale", magnitudeScale, true, &detector.magnitudeMicrovoltsPerDb) ||
         !real_option("--phase-scale", phaseScale, true, &detector.phaseMicrovoltsPerDegree) ||
         !real_option("--mag-intercept", magnitudeIntercept, false, &detector.magnitudeMicrovoltsAt0Db) ||
@@ -308,6 +413,8 @@ int parse_command_line(int argc, char** argv, Options* options) {
         !real_option("--atten-step-db", attenuationStep, false, &detector.attenuationStepDb)) {
         return kExitBadInput;
     }
+    const std::string apertureProblem = measure::group_delay_aperture_problem(options->settings.groupDelayAperture);
+    if (!apertureProblem.empty()) return bad("--group-delay-aperture: " + apertureProblem);
     const std::map<std::string, int> selectors = {
         {"first", OSTREL_ADC_FIRST}, {"second", OSTREL_ADC_SECOND}, {"both", OSTREL_ADC_BOTH}};
     loop.selector = selectors.at(adc);
@@ -331,7 +438,8 @@ int parse_command_line(int argc, char** argv, Options* options) {
     for (const auto& [name, value] :
          {std::pair<const char*, const std::string*>{"--output", &options->outputPath},
           {"--frequencies", &options->frequenciesPath}, {"--calibration", &options->calibrationPath},
-          {"--touchstone", &options->touchstonePath}, {"--markers-file", &options->markersPath}}) {
+          {"--touchstone", &options->touchstonePath}, {"--markers-file", &options->markersPath},
+          {"--reference", &options->referencePath}}) {
         if (given_empty(app, name, *value)) return bad(std::string(name) + ": the file name is empty");
     }
 
@@ -370,6 +478,16 @@ int parse_command_line(int argc, char** argv, Options* options) {
             return bad("--touchstone: " + problem + (loop.selector != OSTREL_ADC_BOTH ? " (--adc both)" : ""));
         }
     }
+    if (merge.size() == 2) {
+        options->mergeReflectionPath = merge[0];
+        options->mergeTransmissionPath = merge[1];
+        if (options->touchstonePath.empty()) return bad("--merge writes --touchstone FILE.s2p: give it");
+        if (options->settings.reflection) return bad("--merge writes a two-port file: leave out --reflection");
+    }
+    const int traced = trace_options(math, smooth, options);
+    if (traced >= 0) return traced;
+    const int request = marker_request(app, placed, deltaTo, levels, options);
+    if (request >= 0) return request;
     if (!options->markersPath.empty()) options->markers = true;
     if (options->markers && !measures_magnitude(*options)) {
         return bad("--markers read the magnitude: --adc first or both");

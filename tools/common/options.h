@@ -9,6 +9,8 @@
 
 #include "measure/formats/touchstone.h"
 #include "measure/measured_sweep.h"
+#include "measure/traces/reference_trace.h"
+#include "measure/traces/trace_math.h"
 #include "ostrel.h"
 
 namespace common {
@@ -40,6 +42,18 @@ struct Options {
     measure::TouchstoneFormat touchstoneFormat = measure::TouchstoneFormat::Db;
     bool markers = false;
     std::string markersPath;  // empty: the markers go to stderr
+    // A reference drawn beside the sweep (read from referencePath while
+    // the options are read), and the maths against it.
+    std::string referencePath;
+    measure::ReferenceTrace reference;
+    measure::TraceMath math = measure::TraceMath::None;
+    double smoothPercent = 0.0;  // 0: not smoothed
+    // --merge: a reflection and a transmission file into --touchstone,
+    // with no instrument.
+    std::string mergeReflectionPath, mergeTransmissionPath;
+    // --marker, --delta-to and --bandwidth-level (each of them turns the
+    // markers on).
+    measure::MarkerRequest markerRequest;
 
     Options() { settings.loop.retries = measure::kDefaultRetries; }
 };

@@ -82,6 +82,9 @@ int parse_live_command_line(int argc, char** argv, LiveOptions* options) {
                                     {!given.outputPath.empty(), "--output"},
                                     {!given.touchstonePath.empty(), "--touchstone"},
                                     {!given.markersPath.empty(), "--markers-file"},
+                                    // The page asks for its markers (POST /api/markers).
+                                    {!given.markerRequest.atHz.empty(), "--marker"},
+                                    {!given.markerRequest.levelsDb.empty(), "--bandwidth-level"},
                                     {!given.standard.empty(), "--standard"}}) {
         if (set) {
             std::fprintf(stderr,

@@ -9,7 +9,11 @@
 #include <thread>
 
 #include "access.h"
+#include "measure/formats/reference_file.h"
+#include "measure/numbers/number_text.h"
 #include "connections.h"
+#include "json_text.h"
+#include "marker_form.h"
 #include "page_files.h"
 #include "settings_form.h"
 
@@ -61,7 +65,7 @@ LiveServer::LiveServer(const ServerConfig& config, Sweeper& sweeper, StreamHub& 
     const ConnectionLimits& limits = config_.limits;
     // What cpp-httplib says of its own limits: the connections enforce
     // them (and more) before it reads a byte, so these are only told.
-    server_->set_payload_max_length(limits.request.body);
+    server_->set_payload_max_length(std::max(limits.request.body, limits.request.uploadBody));
     server_->set_keep_alive_max_count(limits.requestsPerConnection);
     server_->set_keep_alive_timeout(
         std::max<std::time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits.idleTime).count()));
@@ -195,6 +199,44 @@ void LiveServer::add_routes() {
         response.set_content(sweeper_.status_json(), "application/json");
     });
 
+    // The readouts of markers the page asks for, read by the layer off the
+    // last complete sweep (marker_form.h); a POST, so that it needs the
+    // token like every request that is not a plain page.
+    server_->Post("/api/markers", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!request.body.empty() &&
+            request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
+            answer(response, 400, "markers are asked for as form fields (application/x-www-form-urlencoded)");
+            return;
+        }
+        std::multimap<std::string, std::string> fields;
+        CompleteSweep sweep;
+        std::string why;
+        if (!parse_form_fields(request.body, &fields, &why)) {
+            answer(response, 400, why);
+            return;
+        }
+        if (!sweeper_.last_complete(&sweep)) {
+            answer(response, 503, "no sweep is complete yet");
+            return;
+        }
+        measure::MarkerRequest asked;
+        std::string json, text;
+        if (!marker_request_from_form(fields, sweep.sweep.reflection(), &asked, &why)) {
+            answer(response, 400, why);
+            return;
+        }
+        if (!sweep.sweep.markers_json(asked, &json, &why) || !sweep.sweep.markers_text(asked, &text, &why)) {
+            answer(response, 409, why);
+            return;
+        }
+        response.set_header("Cache-Control", "no-store");
+        response.set_content("{\"sweep\":" + std::to_string(sweep.number) + ",\"markers\":" + json +
+                                 ",\"text\":" + json_string(text) + "}",
+                             "application/json");
+    });
+
+    add_trace_routes();
+
     for (const bool held : {true, false}) {
         server_->Post(held ? "/api/hold" : "/api/run",
                       [this, held](const httplib::Request&, httplib::Response& response) {
@@ -213,6 +255,87 @@ void LiveServer::add_routes() {
         }
         response.set_header("Cache-Control", "no-cache");
         response.set_content(reinterpret_cast<const char*>(file->data), file->size, file->contentType);
+    });
+}
+
+void LiveServer::add_trace_routes() {
+    // The reference: the last complete sweep stored as one, or a file sent
+    // as the body (its kind by ?name=FILE.s1p, .s2p or .csv), read by the
+    // layer's readers only; bounded by the upload limit of the framing.
+    server_->Post("/api/reference/store", [this](const httplib::Request&, httplib::Response& response) {
+        std::string why;
+        if (!sweeper_.store_last_as_reference(&why)) {
+            answer(response, 409, why);
+            return;
+        }
+        response.set_content(sweeper_.status_json(), "application/json");
+    });
+    server_->Post("/api/reference", [this](const httplib::Request& request, httplib::Response& response) {
+        const std::string name = request.get_param_value("name");
+        if (name.empty() || name.size() > 200) {
+            answer(response, 400, "name the file: /api/reference?name=FILE.s1p, .s2p or .csv");
+            return;
+        }
+        measure::ReferenceTrace reference;
+        std::string why;
+        if (!measure::reference_from_text(name, request.body, sweeper_.reflection(), &reference, &why)) {
+            answer(response, 400, why);
+            return;
+        }
+        if (!sweeper_.set_reference(reference, &why)) {
+            answer(response, 409, reference.name + ": " + why);
+            return;
+        }
+        response.set_content(sweeper_.status_json(), "application/json");
+    });
+    server_->Delete("/api/reference", [this](const httplib::Request&, httplib::Response& response) {
+        sweeper_.clear_reference();
+        response.set_content(sweeper_.status_json(), "application/json");
+    });
+    server_->Get("/api/reference", [this](const httplib::Request&, httplib::Response& response) {
+        std::string json;
+        if (!sweeper_.reference_json(&json)) {
+            answer(response, 404, "there is no reference");
+            return;
+        }
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(json, "application/json");
+    });
+    // The maths and the smoothing, as form fields: math (none,
+    // data/reference or data-reference) and smooth (% of the span; 0 off).
+    server_->Post("/api/trace", [this](const httplib::Request& request, httplib::Response& response) {
+        std::multimap<std::string, std::string> fields;
+        std::string why;
+        if (!parse_form_fields(request.body, &fields, &why)) {
+            answer(response, 400, why);
+            return;
+        }
+        const common::Options now = sweeper_.settings();
+        measure::TraceMath math = now.math;
+        double smooth = now.smoothPercent;
+        for (const auto& [field, value] : fields) {
+            if (field == "math") {
+                if (value == "none") {
+                    math = measure::TraceMath::None;
+                } else if (!measure::trace_math_from_name(value, &math)) {
+                    answer(response, 400, "math: none, data/reference or data-reference");
+                    return;
+                }
+            } else if (field == "smooth") {
+                if (!measure::parse_real(value, &smooth, &why)) {
+                    answer(response, 400, "smooth: '" + value.substr(0, 40) + "' " + why);
+                    return;
+                }
+            } else {
+                answer(response, 400, "unknown field '" + field.substr(0, 40) + "' (math, smooth)");
+                return;
+            }
+        }
+        if (!sweeper_.set_trace_options(math, smooth, &why)) {
+            answer(response, 400, why);
+            return;
+        }
+        response.set_content(sweeper_.status_json(), "application/json");
     });
 }
 

@@ -75,6 +75,7 @@ public:
 
 private:
     void add_routes();
+    void add_trace_routes();  // the reference, maths and smoothing
     // Answers 403 and says why when the request names another host or, if
     // it changes something, lacks the token; false when it may go on.
     bool refused(const httplib::Request& request, httplib::Response& response) const;

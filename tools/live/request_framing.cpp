@@ -109,7 +109,15 @@ void RequestFraming::head_line(const char* text, std::size_t from, std::size_t l
         const std::string version = line.substr(second + 1);
         good = version == "HTTP/1.1" || version == "HTTP/1.0";
     }
-    if (!good) refuse(400, "the request line " + quoted(line.data(), length) + " is not METHOD TARGET HTTP/1.1");
+    if (!good) {
+        refuse(400, "the request line " + quoted(line.data(), length) + " is not METHOD TARGET HTTP/1.1");
+        return;
+    }
+    const std::string target = line.substr(space + 1, second - space - 1);
+    if (line.compare(0, space, "POST") == 0 && target.substr(0, target.find('?')) == limits_.uploadTarget &&
+        limits_.uploadBody > limits_.body) {
+        limits_.body = limits_.uploadBody;
+    }
 }
 
 void RequestFraming::field_line(const char* text, std::size_t from, std::size_t length, bool trailer) {

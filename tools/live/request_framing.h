@@ -21,6 +21,10 @@ struct RequestLimits {
     std::size_t fields = 100;         // header fields (and trailer fields)
     std::size_t headBytes = 32768;    // the request line, the fields and the blank line
     std::size_t body = 4096;          // the body's bytes, without chunked framing
+    // A POST to `uploadTarget` (its path, the query aside) may have a body
+    // of up to `uploadBody` bytes instead: a file sent to the server.
+    std::string uploadTarget = "/api/reference";
+    std::size_t uploadBody = 1024 * 1024;
 };
 
 // The limits of the server's connections (connections.h): of the requests,

@@ -141,6 +141,16 @@ bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
                        std::to_string(kMaxLiveAverages);
                 return false;
             }
+        } else if (name == "aperture") {
+            std::uint32_t aperture = 0;
+            const bool read = whole_number(value, 0, measure::kMaxGroupDelayAperture, &aperture);
+            const std::string problem = measure::group_delay_aperture_problem(aperture);
+            if (!read || !problem.empty()) {
+                *why = "aperture: " + shown(value) + " is not an odd whole number from 3 to " +
+                       std::to_string(measure::kMaxGroupDelayAperture) + " (the points group delay is taken over)";
+                return false;
+            }
+            options.settings.groupDelayAperture = aperture;
         } else {
             *why = "there is no setting '" + name + "'";
             return false;
@@ -188,6 +198,7 @@ std::string settings_json(const common::Options& options) {
     return "{\"start\":" + std::to_string(startHz) + ",\"stop\":" + std::to_string(stopHz) +
            ",\"points\":" + std::to_string(plan.plannedHz.size()) +
            ",\"averages\":" + std::to_string(options.settings.loop.averages) +
+           ",\"aperture\":" + std::to_string(options.settings.groupDelayAperture) +
            ",\"spacing\":" + json_string(measure::spacing_name(plan.spacing)) +
            ",\"startText\":" + json_string(measure::format_frequency(startHz)) +
            ",\"stopText\":" + json_string(measure::format_frequency(stopHz)) + "}";

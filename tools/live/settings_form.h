@@ -1,6 +1,7 @@
 // The sweep settings the page may change, as the form fields it sends:
 // start, stop (frequencies in the sweep tool's syntax: 10k, 1.5M), points,
-// spacing (lin or log) and averages. A field left out keeps its value.
+// spacing (lin or log), averages and aperture (the points group delay is
+// taken over, odd). A field left out keeps its value.
 #ifndef OSTREL_LIVE_SETTINGS_FORM_H
 #define OSTREL_LIVE_SETTINGS_FORM_H
 

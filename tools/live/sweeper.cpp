@@ -1,5 +1,7 @@
 #include "sweeper.h"
 
+#include <cmath>
+
 #include "json_text.h"
 #include "measure/formats/file_head.h"
 #include "settings_form.h"
@@ -38,7 +40,8 @@ std::string without_break(std::string row) {
 std::string start_json(std::uint64_t number, const common::Options& options,
                        const measure::MeasuredSweep& sweep) {
     const std::string header = without_break(sweep.csv_header());
-    const std::vector<std::uint32_t>& plan = options.settings.plan.frequencyHz;
+    // The page's axis: the planned frequencies, as the sweep tool's plot.
+    const std::vector<std::uint32_t>& plan = options.settings.plan.plannedHz;
     std::vector<std::string> frequencies;
     frequencies.reserve(plan.size());
     for (const std::uint32_t hertz : plan) frequencies.push_back(std::to_string(hertz));
@@ -94,6 +97,11 @@ measure::MeasuredSweep Sweeper::new_sweep(const common::Options& options) const 
     // Every settings change was checked against the calibration
     // (apply_settings_form), so it applies.
     if (calibration_ != nullptr) sweep.apply_calibration(*calibration_, &why);
+    // The reference and the smoothing were checked against the plan when
+    // they or the plan changed.
+    if (!options.reference.frequencyHz.empty()) sweep.set_reference(options.reference, &why);
+    sweep.set_math(options.math);
+    sweep.set_smoothing(options.smoothPercent, &why);
     return sweep;
 }
 
@@ -125,21 +133,21 @@ void Sweeper::run() {
         if (stopRequest_ != nullptr && *stopRequest_ != 0) break;
         if (instrument_ == nullptr && !reopen()) continue;
 
-        // As the sweep tool does: each point into the sweep, and the row of
-        // the one before it whole once this one has given its group delay.
+        // As the sweep tool does: each point into the sweep, and the rows
+        // kept once the points their group delay is taken from are in;
+        // the page is sent each point's row and the one before it anew.
         measure::MeasuredSweep sweep = prepared(options, generation);
-        std::string csv = sweep.csv_header();
+        std::string csv = sweep.csv_comments() + sweep.csv_header();
+        std::size_t csvRows = 0;
         hub_.begin_sweep(number, start_json(number, options, sweep));
         const Clock::time_point started = Clock::now();
         const bool complete = sweep.run(
             instrument_,
             [&](const measure::PointResult& point) {
-                std::string previousRow;
-                if (point.index > 0) {
-                    previousRow = sweep.csv_row(point.index - 1);
-                    csv += previousRow;
-                    previousRow.pop_back();
+                for (const std::size_t settled = sweep.settled_rows(); csvRows < settled; ++csvRows) {
+                    csv += sweep.csv_row(csvRows);
                 }
+                const std::string previousRow = point.index > 0 ? without_break(sweep.csv_row(point.index - 1)) : "";
                 hub_.add_point(point.index, without_break(sweep.csv_row(point.index)), previousRow);
                 if (point.attempts > 1) {
                     set_error("point " + std::to_string(point.index + 1) + " was measured again after " +
@@ -152,15 +160,28 @@ void Sweeper::run() {
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
 
         if (complete) {
-            std::string lastRow = sweep.measured_count() > 0 ? sweep.csv_row(sweep.measured_count() - 1) : "";
-            csv += lastRow;
-            lastRow = without_break(lastRow);
+            for (; csvRows < sweep.measured_count(); ++csvRows) csv += sweep.csv_row(csvRows);
+            const std::string lastRow =
+                sweep.measured_count() > 0 ? without_break(sweep.csv_row(sweep.measured_count() - 1)) : "";
+            // A smoothed sweep's rows are whole only now: all of them again.
+            std::string smoothedRows;
+            if (sweep.smoothing() > 0.0) {
+                csv = sweep.csv_text();
+                std::vector<std::string> rows;
+                for (std::size_t i = 0; i < sweep.measured_count(); ++i) {
+                    rows.push_back(json_string(without_break(sweep.csv_row(i))));
+                }
+                smoothedRows = ",\"smoothedRows\":" + json_array(rows);
+            }
             const std::string date = measure::utc_timestamp(measure::sweep_time());
             std::string markersText, why;
             sweep.markers_text(&markersText, &why);
             const std::string markers =
                 markers_json(markersText) + ",\"markerPoints\":" +
                 (reflection_ ? std::string("[]") : marker_points_json(sweep.markers()));
+            std::vector<std::string> warningTexts;
+            for (const std::string& warning : sweep.warnings()) warningTexts.push_back(json_string(warning));
+            const std::string warnings = json_array(warningTexts);
             std::lock_guard<std::mutex> lock(mutex_);
             ++sweepsDone_;
             lastSweepSeconds_ = seconds;
@@ -171,7 +192,8 @@ void Sweeper::run() {
             hub_.complete_sweep("{\"sweep\":" + std::to_string(number) +
                                     ",\"sweeps\":" + std::to_string(sweepsDone_) +
                                     ",\"seconds\":" + json_number(seconds) + ",\"markers\":" + markers +
-                                    ",\"row\":" + json_string(lastRow) + "}",
+                                    ",\"warnings\":" + warnings +
+                                    ",\"row\":" + json_string(lastRow) + smoothedRows + "}",
                                 lastRow);
             if (config_.sweepLimit != 0 && sweepsDone_ >= config_.sweepLimit) stopping_ = true;
             publish_status();
@@ -211,6 +233,10 @@ bool Sweeper::pause(std::chrono::milliseconds length) {
 
 void Sweeper::set_error(const std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
+    set_error_locked(error);
+}
+
+void Sweeper::set_error_locked(const std::string& error) {
     error_ = error;
     ++errors_;
     publish_status();
@@ -231,9 +257,97 @@ bool Sweeper::finished() const {
 void Sweeper::change_settings(const common::Options& next) {
     std::lock_guard<std::mutex> lock(mutex_);
     options_ = next;
+    // What no longer fits the new plan is dropped, and said so.
+    measure::MeasuredSweep check(options_.settings);
+    std::string why;
+    if (!options_.reference.frequencyHz.empty() && !check.set_reference(options_.reference, &why)) {
+        set_error_locked("the reference " + options_.reference.name + " was dropped: " + why);
+        options_.reference = measure::ReferenceTrace{};
+        options_.math = measure::TraceMath::None;
+    }
+    if (!check.set_smoothing(options_.smoothPercent, &why)) {
+        set_error_locked("the smoothing was turned off: " + why);
+        options_.smoothPercent = 0.0;
+    }
+    changed_locked();
+}
+
+void Sweeper::changed_locked() {
     generation_.fetch_add(1, std::memory_order_acq_rel);
     changed_.notify_all();
     publish_status();
+}
+
+bool Sweeper::store_last_as_reference(std::string* why) {
+    measure::ReferenceTrace reference;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (sweepsDone_ == 0) {
+            *why = "no sweep is complete yet";
+            return false;
+        }
+        const measure::MeasuredSweep& last = last_.sweep;
+        reference.name = "sweep " + std::to_string(last_.number);
+        reference.reflection = last.reflection();
+        for (std::size_t i = 0; i < last.measured_count(); ++i) {
+            reference.frequencyHz.push_back(last.trace().plannedHz[i]);
+            reference.values.push_back(last.value_at(i));
+        }
+    }
+    return set_reference(reference, why);
+}
+
+bool Sweeper::set_reference(const measure::ReferenceTrace& reference, std::string* why) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    measure::MeasuredSweep check(options_.settings);
+    if (!check.set_reference(reference, why)) return false;
+    options_.reference = reference;
+    changed_locked();
+    return true;
+}
+
+void Sweeper::clear_reference() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    options_.reference = measure::ReferenceTrace{};
+    options_.math = measure::TraceMath::None;
+    changed_locked();
+}
+
+bool Sweeper::set_trace_options(measure::TraceMath math, double smoothPercent, std::string* why) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (math != measure::TraceMath::None && options_.reference.frequencyHz.empty()) {
+        *why = "the maths needs a reference: store the sweep as one, or send a file";
+        return false;
+    }
+    measure::MeasuredSweep check(options_.settings);
+    if (!check.set_smoothing(smoothPercent, why)) return false;
+    options_.math = math;
+    options_.smoothPercent = smoothPercent;
+    changed_locked();
+    return true;
+}
+
+bool Sweeper::reference_json(std::string* json) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (options_.reference.frequencyHz.empty()) return false;
+    measure::MeasuredSweep onPlan(options_.settings);
+    std::string why;
+    if (!onPlan.set_reference(options_.reference, &why)) return false;
+    std::vector<std::string> hertz, db, deg;
+    const std::vector<std::uint32_t>& planned = options_.settings.plan.plannedHz;
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        const std::complex<double> value = onPlan.reference()[i];
+        const double magnitude = std::abs(value);
+        hertz.push_back(std::to_string(planned[i]));
+        const bool known = std::isfinite(magnitude) && magnitude > 0.0;
+        db.push_back(known ? json_number(20.0 * std::log10(magnitude)) : "null");
+        deg.push_back(known ? json_number(std::arg(value) * 180.0 / 3.14159265358979323846) : "null");
+    }
+    *json = "{\"name\":" + json_string(options_.reference.name) +
+            ",\"math\":" + json_string(measure::trace_math_name(options_.math)) +
+            ",\"smooth\":" + json_number(options_.smoothPercent) + ",\"hz\":" + json_array(hertz) +
+            ",\"db\":" + json_array(db) + ",\"deg\":" + json_array(deg) + "}";
+    return true;
 }
 
 void Sweeper::hold(bool held) {
@@ -283,6 +397,10 @@ std::string Sweeper::status_json_locked() const {
            ",\"reflection\":" + std::string(reflection_ ? "true" : "false") +
            ",\"calibrated\":" + std::string(calibrated_ ? "true" : "false") +
            ",\"calibration\":" + json_string(calibrationState_) +
+           ",\"reference\":" + (options_.reference.frequencyHz.empty() ? std::string("null")
+                                                                       : json_string(options_.reference.name)) +
+           ",\"math\":" + json_string(measure::trace_math_name(options_.math)) +
+           ",\"smooth\":" + json_number(options_.smoothPercent) +
            ",\"error\":" + json_string(error_) +
            ",\"errors\":" + std::to_string(errors_) + "}";
 }

@@ -81,6 +81,20 @@ public:
     // and *text is left empty.
     bool last_touchstone(measure::TouchstoneFormat format, std::string* text, std::string* refusal) const;
     bool reflection() const { return reflection_; }
+
+    // The reference the sweeps are compared with (it stays through changes
+    // of settings while it covers the plan; dropped, with an error in
+    // words, once it does not), the maths against it and the smoothing:
+    // each a change of settings. False, with *why: no sweep complete yet,
+    // a reference of the other parameter or that does not cover the plan,
+    // maths without a reference, an aperture outside (0, 100].
+    bool store_last_as_reference(std::string* why);
+    bool set_reference(const measure::ReferenceTrace& reference, std::string* why);
+    void clear_reference();
+    bool set_trace_options(measure::TraceMath math, double smoothPercent, std::string* why);
+    // {"name":...,"math":...,"smooth":P,"hz":[...],"db":[...],"deg":[...]}:
+    // the reference on the plan of the moment; false without one.
+    bool reference_json(std::string* json) const;
     // {"held":...,"running":...,"sweeps":...,"rate":...,"settings":{...},
     //  "error":"the latest, in words","errors":count}
     std::string status_json() const;
@@ -93,6 +107,9 @@ private:
     void publish_status();                   // with mutex_ held
     std::string status_json_locked() const;  // with mutex_ held
     void set_error(const std::string& error);
+    void set_error_locked(const std::string& error);  // with mutex_ held
+    // A change of options_ (with mutex_ held): the sweep so far is given up.
+    void changed_locked();
     // A new measurement of `options`, corrected by the calibration.
     measure::MeasuredSweep new_sweep(const common::Options& options) const;
     // A measurement of the settings of `generation`, calibrated and not yet

@@ -1,7 +1,11 @@
 // ostrel-sweep: a frequency sweep through the library's public interface.
 // See --help, and measure/measured_sweep.h for the measurement itself.
+#include <cmath>
+#include <complex>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "calibration_use.h"
 #include "checks.h"
@@ -11,6 +15,8 @@
 #include "files.h"
 #include "interrupt.h"
 #include "measure/formats/file_head.h"
+#include "measure/formats/reference_file.h"
+#include "measure/formats/touchstone_merge.h"
 #include "measure/measured_sweep.h"
 #include "options.h"
 #include "ostrel.h"
@@ -46,6 +52,58 @@ std::string what_was_kept(const Options& options, const sweep::CsvOutput& output
     return text;
 }
 
+// The reference and the maths against it, at each measured point, for
+// the plot.
+std::vector<sweep::PlotOverlay> plot_overlays(const measure::MeasuredSweep& sweep) {
+    std::vector<sweep::PlotOverlay> overlays;
+    if (!sweep.has_reference()) return overlays;
+    const auto db_deg = [](std::complex<double> value, sweep::PlotOverlay* overlay) {
+        const double magnitude = std::abs(value);
+        const bool known = std::isfinite(magnitude) && magnitude > 0.0;
+        overlay->db.push_back(known ? 20.0 * std::log10(magnitude) : NAN);
+        overlay->deg.push_back(known ? std::arg(value) * 180.0 / 3.14159265358979323846 : NAN);
+    };
+    sweep::PlotOverlay reference{"reference " + sweep.reference_name(), {}, {}};
+    sweep::PlotOverlay math{measure::trace_math_name(sweep.math()), {}, {}};
+    for (std::size_t i = 0; i < sweep.measured_count(); ++i) {
+        db_deg(sweep.reference()[sweep.points()[i].index], &reference);
+        db_deg(sweep.math_at(i), &math);
+    }
+    overlays.push_back(std::move(reference));
+    if (sweep.math() != measure::TraceMath::None) overlays.push_back(std::move(math));
+    return overlays;
+}
+
+// --merge: one two-port file from a reflection and a transmission file.
+int merge_files(const Options& options) {
+    measure::NetworkData reflection, transmission;
+    std::string text, why;
+    const std::pair<const std::string*, measure::NetworkData*> inputs[] = {
+        {&options.mergeReflectionPath, &reflection}, {&options.mergeTransmissionPath, &transmission}};
+    for (const auto& [path, data] : inputs) {
+        const int ports = measure::touchstone_ports_of_name(*path);
+        const int wanted = data == &reflection ? 1 : 2;
+        if (ports != wanted) {
+            return fail(common::kExitBadInput, "--merge " + *path + ": the " +
+                                                   (wanted == 1 ? "first file is a reflection sweep's .s1p"
+                                                                : "second file is a transmission sweep's .s2p"));
+        }
+        if (!measure::read_bounded_text(*path, measure::kMaxReadFileBytes, &text, &why) ||
+            !measure::read_touchstone_text(text, ports, data, &why)) {
+            return fail(common::kExitBadInput, "--merge " + *path + ": " + why);
+        }
+    }
+    const std::vector<std::string> comments = {
+        "merged from " + options.mergeReflectionPath + " (S11) and " + options.mergeTransmissionPath + " (S21)"};
+    if (!measure::merged_touchstone_text(reflection, transmission, options.touchstoneFormat, comments, &text, &why)) {
+        return fail(common::kExitBadInput, "--merge: " + why);
+    }
+    if (!common::write_file_whole(options.touchstonePath, text, &why)) {
+        return fail(common::kExitWriteFailed, "no Touchstone file: " + why);
+    }
+    return common::kExitDone;
+}
+
 // What is written after a whole sweep: the standard into its calibration,
 // the Touchstone file, the markers and the plot. The exit code, having said
 // why on stderr when something could not be written.
@@ -64,7 +122,7 @@ int write_results(const Options& options, const measure::MeasuredSweep& sweep, c
     }
     if (options.markers) {
         std::string text;
-        if (!sweep.markers_text(&text, &why)) return fail(common::kExitWriteFailed, "no markers: " + why);
+        if (!sweep.markers_text(options.markerRequest, &text, &why)) return fail(common::kExitWriteFailed, "no markers: " + why);
         if (options.markersPath.empty()) {
             std::fputs(text.c_str(), stderr);
         } else if (!common::write_file_whole(options.markersPath, text, &why)) {
@@ -73,14 +131,18 @@ int write_results(const Options& options, const measure::MeasuredSweep& sweep, c
     }
     if (!options.plotPath.empty()) {
         const std::string title = sweep.title(date);
+        const measure::MarkerReadouts placed = sweep.marker_readouts(options.markerRequest);
+        const std::vector<sweep::PlotOverlay> overlays = plot_overlays(sweep);
         const auto draw = [&] {
             if (sweep.reflection()) {
                 const measure::ReflectionMarkers markers = sweep.reflection_markers();
                 return sweep::draw_reflection_plot(options, sweep.trace(), sweep.s11(), title,
-                                                   options.markers ? &markers : nullptr, &why);
+                                                   options.markers ? &markers : nullptr, &why,
+                                                   options.markers ? &placed : nullptr, overlays);
             }
             const measure::Markers markers = sweep.markers();
-            return sweep::draw_plot(options, sweep.trace(), title, options.markers ? &markers : nullptr, &why);
+            return sweep::draw_plot(options, sweep.trace(), title, options.markers ? &markers : nullptr, &why,
+                                    options.markers ? &placed : nullptr, overlays);
         };
         if (*sweep::stop_request() == 0 && draw()) {
             return common::kExitDone;
@@ -105,6 +167,7 @@ static int run_sweep_tool(int argc, char** argv) {
     Options options;
     const int parsed = common::parse_command_line(argc, argv, &options);
     if (parsed >= 0) return parsed;
+    if (!options.mergeReflectionPath.empty()) return merge_files(options);
     if (!options.plotPath.empty()) {
         const int plot = sweep::check_plot(options);
         if (plot >= 0) return plot;
@@ -128,6 +191,20 @@ static int run_sweep_tool(int argc, char** argv) {
             return fail(common::kExitBadInput, "--calibration " + options.calibrationPath + ": " + why);
         }
     }
+    {
+        std::string why;
+        if (!options.referencePath.empty() && !sweep.set_reference(options.reference, &why)) {
+            return fail(common::kExitBadInput, "--reference " + options.referencePath + ": " + why +
+                                                   "; nothing was measured");
+        }
+        sweep.set_math(options.math);
+        if (!sweep.set_smoothing(options.smoothPercent, &why)) {
+            return fail(common::kExitBadInput, "--smooth: " + why + "; nothing was measured");
+        }
+    }
+    // A smoothed point needs the points on both sides of it: its rows wait
+    // for the whole sweep.
+    const bool rowsAtEnd = sweep.smoothing() > 0.0;
 
     sweep::catch_interruptions();
     std::int32_t error = 0;
@@ -137,7 +214,7 @@ static int run_sweep_tool(int argc, char** argv) {
     }
 
     sweep::CsvOutput output;
-    if (!output.open(options.outputPath) || !output.write(sweep.csv_header())) {
+    if (!output.open(options.outputPath) || !output.write(sweep.csv_comments() + sweep.csv_header())) {
         OstrelClose(instrument);
         return fail(common::kExitWriteFailed, output.error() + "; nothing was measured");
     }
@@ -148,11 +225,11 @@ static int run_sweep_tool(int argc, char** argv) {
         instrument,
         [&](const measure::PointResult& point) {
             // Whole rows only, each written once its group delay is known
-            // (with the next point): a sweep that stops leaves every row
-            // before it complete.
-            if (point.index > 0) {
-                if (!output.write(sweep.csv_row(point.index - 1))) return false;
-                ++rows;
+            // (the points around it in frequency are measured; with
+            // smoothing, once the whole sweep is): a sweep that stops leaves
+            // every row before it complete.
+            for (std::size_t settled = sweep.settled_rows(); !rowsAtEnd && rows < settled; ++rows) {
+                if (!output.write(sweep.csv_row(rows))) return false;
             }
             if (point.attempts > 1) ++retried;
             progress.show(point.index + 1, point.frequencyHz);
@@ -163,14 +240,15 @@ static int run_sweep_tool(int argc, char** argv) {
     OstrelClose(instrument);
     const std::string date = measure::utc_timestamp(measure::sweep_time());
     const measure::Failure& failure = sweep.failure();
-    // The last row, whose delay is taken from the step before it.
-    if (sweep.measured_count() > 0 && failure.reason != measure::StopReason::Caller) {
-        if (!output.write(sweep.csv_row(sweep.measured_count() - 1))) {
+    // The last rows, whose delays are taken from the points measured (with
+    // smoothing, every row).
+    for (; failure.reason != measure::StopReason::Caller && rows < sweep.measured_count(); ++rows) {
+        if (!output.write(sweep.csv_row(rows))) {
             output.abandon();
             return fail(common::kExitWriteFailed, output.error() + what_was_kept(options, output, rows, retried));
         }
-        ++rows;
     }
+    for (const std::string& warning : sweep.warnings()) common::say("warning: " + warning);
 
     if (!complete) {
         output.abandon();

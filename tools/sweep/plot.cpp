@@ -42,8 +42,8 @@ struct Axis {
 Axis axis_for(const common::Options& options, const measure::Trace& trace) {
     Axis axis;
     axis.logarithmic = options.logAxis || options.settings.plan.spacing == measure::Spacing::Logarithmic;
-    double low = trace.frequencyHz.front(), high = low;
-    for (const std::uint32_t f : trace.frequencyHz) {
+    double low = trace.plannedHz.front(), high = low;
+    for (const std::uint32_t f : trace.plannedHz) {
         low = f < low ? f : low;
         high = f > high ? f : high;
     }
@@ -75,7 +75,7 @@ double between(double a, double b, const Axis& axis) {
 // lines are broken there too. The number of bands drawn.
 int gap_bands(std::FILE* gnuplot, const measure::Trace& trace, const std::vector<double>& values,
               const Axis& axis) {
-    const std::vector<std::uint32_t>& f = trace.frequencyHz;
+    const std::vector<std::uint32_t>& f = trace.plannedHz;
     int bands = 0;
     for (std::size_t i = 0; i < values.size();) {
         if (!std::isnan(values[i])) {
@@ -151,6 +151,21 @@ void marker_labels(std::FILE* gnuplot, const measure::Markers& markers, const Ax
                  axis, true);
 }
 
+// The placed markers that were read, numbered as in the markers' text.
+void placed_marker_labels(std::FILE* gnuplot, const measure::MarkerReadouts* placed, const Axis& axis) {
+    if (placed == nullptr) return;
+    for (std::size_t i = 0; i < placed->placed.size() && i < measure::kMaxPlacedMarkers; ++i) {
+        const measure::PlacedMarker& read = placed->placed[i];
+        measure::Marker marker;
+        marker.found = read.read;
+        marker.frequencyHz = read.frequencyHz;
+        marker.db = read.db;
+        marker_label(gnuplot, 30 + static_cast<int>(i), marker,
+                     "M" + std::to_string(i + 1) + " " + frequency_text(read.frequencyHz, axis) + ", " + level(read.db),
+                     axis, i % 2 == 0);
+    }
+}
+
 // The least |S11|, and the edges of the span where the VSWR is below 2,
 // on the magnitude panel (which shows |S11|).
 void reflection_marker_labels(std::FILE* gnuplot, const measure::ReflectionMarkers& markers,
@@ -177,12 +192,38 @@ void reflection_marker_labels(std::FILE* gnuplot, const measure::ReflectionMarke
     }
 }
 
+// The points of one line, ended by 'e'. A blank line ends a line: at a
+// gap, and where the phase wraps. gnuplot needs one point at least: a line
+// without any gets a point outside the range.
+void write_points(std::FILE* gnuplot, const measure::Trace& trace, const std::vector<double>& values,
+                  bool magnitude, const Axis& axis) {
+    double previous = NAN;
+    bool any = false;
+    for (std::size_t i = 0; i < values.size() && i < trace.plannedHz.size(); ++i) {
+        // A blank line ends a line: at a gap, and where the phase wraps.
+        if (std::isnan(values[i])) {
+            if (!std::isnan(previous)) std::fputs("\n", gnuplot);
+        } else {
+            if (!magnitude && !std::isnan(previous) && std::fabs(values[i] - previous) > 180.0) {
+                std::fputs("\n", gnuplot);
+            }
+            std::fprintf(gnuplot, "%s %s\n", number(trace.plannedHz[i] / axis.scale).c_str(),
+                         number(values[i]).c_str());
+            any = true;
+        }
+        previous = values[i];
+    }
+    if (!any) std::fputs("0 NaN\n", gnuplot);
+    std::fputs("e\n", gnuplot);
+}
+
 // One panel: the trace with its gaps, or a note that it has no value at
 // all (gnuplot refuses to plot no data).
 // `parameter` names what the trace's values are: S21, or S11 for a
 // reflection sweep (whose trace then holds S11).
 void write_panel(std::FILE* gnuplot, const measure::Trace& trace, bool magnitude, const Axis& axis,
-                 const measure::Markers* markers, const char* parameter = "S21") {
+                 const measure::Markers* markers, const char* parameter = "S21",
+                 const std::vector<PlotOverlay>& overlays = {}) {
     const std::vector<double>& values = magnitude ? trace.s21Db : trace.s21Deg;
     // Room above the trace for the markers' words.
     if (magnitude) {
@@ -203,23 +244,18 @@ void write_panel(std::FILE* gnuplot, const measure::Trace& trace, bool magnitude
     } else {
         if (magnitude && markers != nullptr) marker_labels(gnuplot, *markers, axis);
         std::fprintf(gnuplot, "plot '-' using 1:2 with linespoints pointtype 7 pointsize 0.4 "
-                              "linecolor rgb '%s'\n",
+                              "linecolor rgb '%s' title 'sweep'",
                      magnitude ? "#1f5fa0" : "#b03a2e");
-        double previous = NAN;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            // A blank line ends a line: at a gap, and where the phase wraps.
-            if (std::isnan(values[i])) {
-                if (!std::isnan(previous)) std::fputs("\n", gnuplot);
-            } else {
-                if (!magnitude && !std::isnan(previous) && std::fabs(values[i] - previous) > 180.0) {
-                    std::fputs("\n", gnuplot);
-                }
-                std::fprintf(gnuplot, "%s %s\n", number(trace.frequencyHz[i] / axis.scale).c_str(),
-                             number(values[i]).c_str());
-            }
-            previous = values[i];
+        static const char* const kOverlayColours[] = {"#606060", "#2e8b3a"};
+        for (std::size_t o = 0; o < overlays.size(); ++o) {
+            std::fprintf(gnuplot, ", '-' using 1:2 with lines dashtype %d linewidth 1.5 linecolor rgb '%s' title %s",
+                         o == 0 ? 2 : 1, kOverlayColours[o % 2], quoted(overlays[o].label).c_str());
         }
-        std::fputs("e\n", gnuplot);
+        std::fputs("\n", gnuplot);
+        write_points(gnuplot, trace, values, magnitude, axis);
+        for (const PlotOverlay& overlay : overlays) {
+            write_points(gnuplot, trace, magnitude ? overlay.db : overlay.deg, magnitude, axis);
+        }
     }
     for (int band = 0; band < bands; ++band) std::fprintf(gnuplot, "unset object %d\n", 10 + band);
     std::fputs("unset label\nset offsets 0, 0, 0, 0\n", gnuplot);
@@ -335,7 +371,7 @@ bool run_gnuplot(const common::Options& options, const measure::Trace& trace, in
         *why = "gnuplot draws .png, .svg or .pdf files only";
         return false;
     }
-    if (trace.frequencyHz.empty()) {
+    if (trace.plannedHz.empty()) {
         *why = "the sweep has no points";
         return false;
     }
@@ -384,8 +420,8 @@ bool run_gnuplot(const common::Options& options, const measure::Trace& trace, in
 
 // The frequency axis's settings, for the panels drawn against frequency.
 void frequency_axis(std::FILE* gnuplot, const measure::Trace& trace, const Axis& axis) {
-    double low = trace.frequencyHz.front(), high = low;
-    for (const std::uint32_t f : trace.frequencyHz) {
+    double low = trace.plannedHz.front(), high = low;
+    for (const std::uint32_t f : trace.plannedHz) {
         low = f < low ? f : low;
         high = f > high ? f : high;
     }
@@ -451,22 +487,28 @@ int check_plot(const common::Options& options) {
 }
 
 bool draw_plot(const common::Options& options, const measure::Trace& trace, const std::string& title,
-               const measure::Markers* markers, std::string* why) {
+               const measure::Markers* markers, std::string* why, const measure::MarkerReadouts* placed,
+               const std::vector<PlotOverlay>& overlays) {
     const bool both = common::measures_magnitude(options) && common::measures_phase(options);
     return run_gnuplot(options, trace, 9, both ? 7 : 4, [&](std::FILE* gnuplot) {
         const Axis axis = axis_for(options, trace);
         frequency_axis(gnuplot, trace, axis);
         std::fprintf(gnuplot, both ? "set multiplot layout 2,1 title %s\n" : "set title %s\n",
                      quoted(title).c_str());
-        if (common::measures_magnitude(options)) write_panel(gnuplot, trace, true, axis, markers);
-        if (common::measures_phase(options)) write_panel(gnuplot, trace, false, axis, nullptr);
+        if (!overlays.empty()) std::fputs("set key on top right font ',8'\n", gnuplot);
+        if (common::measures_magnitude(options)) {
+            placed_marker_labels(gnuplot, placed, axis);
+            write_panel(gnuplot, trace, true, axis, markers, "S21", overlays);
+        }
+        if (common::measures_phase(options)) write_panel(gnuplot, trace, false, axis, nullptr, "S21", overlays);
         if (both) std::fputs("unset multiplot\n", gnuplot);
     }, why);
 }
 
 bool draw_reflection_plot(const common::Options& options, const measure::Trace& trace,
                           const std::vector<std::complex<double>>& s11, const std::string& title,
-                          const measure::ReflectionMarkers* markers, std::string* why) {
+                          const measure::ReflectionMarkers* markers, std::string* why,
+                          const measure::MarkerReadouts* placed, const std::vector<PlotOverlay>& overlays) {
     // The panels against frequency draw the trace's values: S11's here.
     measure::Trace shown = trace;
     for (std::size_t i = 0; i < shown.s21Db.size() && i < s11.size(); ++i) {
@@ -481,9 +523,12 @@ bool draw_reflection_plot(const common::Options& options, const measure::Trace& 
         // The same left margin for both panels, so that their axes line up.
         std::fputs("set lmargin 10\nset origin 0,0.47\nset size 0.6,0.47\n", gnuplot);
         if (markers != nullptr) reflection_marker_labels(gnuplot, *markers, axis);
-        write_panel(gnuplot, shown, true, axis, nullptr, "S11");
+        if (!overlays.empty()) std::fputs("set key on top right font ',8'\n", gnuplot);
+        placed_marker_labels(gnuplot, placed, axis);
+        write_panel(gnuplot, shown, true, axis, nullptr, "S11", overlays);
         std::fputs("set origin 0,0\nset size 0.6,0.47\n", gnuplot);
-        write_panel(gnuplot, shown, false, axis, nullptr, "S11");
+        write_panel(gnuplot, shown, false, axis, nullptr, "S11", overlays);
+        std::fputs("set key off\n", gnuplot);
         std::fputs("unset lmargin\nset origin 0.6,0\nset size 0.4,0.94\nunset logscale x\nunset mxtics\n",
                    gnuplot);
         std::fputs(smith_chart_commands(s11, markers != nullptr ? *markers : measure::ReflectionMarkers{},

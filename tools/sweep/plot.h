@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "measure/readouts/marker_readouts.h"
 #include "measure/readouts/markers.h"
 #include "measure/readouts/reflection_markers.h"
 #include "measure/traces/trace.h"
@@ -21,6 +22,14 @@
 namespace sweep {
 
 enum class PlotFormat { Png, Svg, Pdf };
+
+// A trace drawn beside the sweep's (a reference, or maths against it): dB
+// and degrees at each of the sweep's points, NaN where it has no value.
+struct PlotOverlay {
+    std::string label;
+    std::vector<double> db;
+    std::vector<double> deg;
+};
 
 // The format a file name asks for (.png, .svg or .pdf, in either case);
 // false for any other name.
@@ -35,10 +44,12 @@ int check_plot(const common::Options& options);
 
 // False, with *why set (gnuplot's own message in one line), when gnuplot
 // could not draw the plot; an earlier plot of the same name is then kept.
-// `title` goes above the panels; `markers` (may be null) onto the
-// magnitude panel.
+// `title` goes above the panels; `markers` and the `placed` markers (each
+// may be null) onto the magnitude panel; `overlays` beside the trace on
+// both panels, with a key.
 bool draw_plot(const common::Options& options, const measure::Trace& trace, const std::string& title,
-               const measure::Markers* markers, std::string* why);
+               const measure::Markers* markers, std::string* why,
+               const measure::MarkerReadouts* placed = nullptr, const std::vector<PlotOverlay>& overlays = {});
 
 // The plot of a reflection sweep: |S11| (dB) and its phase against
 // frequency on the left, the Smith chart (smith_chart.h) on the right;
@@ -46,7 +57,9 @@ bool draw_plot(const common::Options& options, const measure::Trace& trace, cons
 // the magnitude panel and the chart. Otherwise as draw_plot.
 bool draw_reflection_plot(const common::Options& options, const measure::Trace& trace,
                           const std::vector<std::complex<double>>& s11, const std::string& title,
-                          const measure::ReflectionMarkers* markers, std::string* why);
+                          const measure::ReflectionMarkers* markers, std::string* why,
+                          const measure::MarkerReadouts* placed = nullptr,
+                          const std::vector<PlotOverlay>& overlays = {});
 
 }  // namespace sweep
 

@@ -51,18 +51,21 @@ function sweepTool(args, extra = {}) {
   return run.stdout.toString();
 }
 
+// A CSV's '#' comment lines, its header and its rows.
 function table(csv) {
-  const lines = csv.trim().split("\n");
+  const all = csv.trim().split("\n");
+  const comments = all.filter((l) => l.startsWith("#"));
+  const lines = all.filter((l) => !l.startsWith("#"));
   const header = lines[0].split(",");
-  return { header, rows: lines.slice(1).map((l) => l.split(",")) };
+  return { comments, header, rows: lines.slice(1).map((l) => l.split(",")) };
 }
 
 // The CSV without the clock columns, for comparing two runs.
 function withoutTiming(csv) {
-  const { header, rows } = table(csv);
+  const { comments, header, rows } = table(csv);
   const keep = header.map((name) => !timingColumns.has(name));
   const pick = (cells) => cells.filter((_, i) => keep[i]).join(",");
-  return [pick(header), ...rows.map(pick)].join("\n");
+  return [...comments, pick(header), ...rows.map(pick)].join("\n");
 }
 
 async function until(what, predicate, timeoutMs = 15000) {

@@ -168,7 +168,7 @@ function pointValues(row) {
     return Number.isFinite(value) ? value : null;
   };
   const s = live.reflection ? "s11" : "s21";
-  return { frequency: number(col("frequency_hz")), magnitude: number(col(s + "_db")), phase: number(col(s + "_deg")) };
+  return { frequency: number(col("planned_hz")), magnitude: number(col(s + "_db")), phase: number(col(s + "_deg")) };
 }
 
 function beginSweep(start) {
@@ -216,6 +216,7 @@ function completeSweep(done) {
   };
   live.sweepsSeen++;
   if (done.markers) showMarkers(done.markers);
+  if (done.warnings && done.warnings.length > 0) say("warning: " + done.warnings.join(" "));
   live.markerPoints = done.markerPoints || [];
   draw();
 }
@@ -236,7 +237,7 @@ function showSettings(settings) {
   // Fields the user is typing into keep what they hold.
   for (const [id, value] of [["start", settings.startText], ["stop", settings.stopText],
                              ["points", settings.points], ["spacing", settings.spacing],
-                             ["averages", settings.averages]]) {
+                             ["averages", settings.averages], ["aperture", settings.aperture]]) {
     if (document.activeElement !== $(id)) $(id).value = String(value).replace(/ /g, "");
   }
 }
@@ -294,7 +295,7 @@ async function post(path, body) {
 $("settings").addEventListener("submit", (event) => {
   event.preventDefault();
   const fields = new URLSearchParams();
-  for (const id of ["start", "stop", "points", "spacing", "averages"]) fields.set(id, $(id).value.trim());
+  for (const id of ["start", "stop", "points", "spacing", "averages", "aperture"]) fields.set(id, $(id).value.trim());
   settingsShown = "";
   post("/api/settings", fields.toString());
 });
