@@ -120,7 +120,7 @@ def test_files_keep_their_mode_and_links(vna, tmp_path):
     shared.chmod(0o664)
     whole.to_csv(shared)
     assert shared.stat().st_mode & 0o7777 == 0o664
-    assert len(shared.read_text().splitlines()) == 1 + 3
+    assert shared.read_text() == whole.csv_text()
     (tmp_path / "current.cal").symlink_to("dated.cal")
     whole.save_calibration(tmp_path / "current.cal")
     assert (tmp_path / "current.cal").is_symlink()
