@@ -4,8 +4,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "measure/calibration/reflection_calibration.h"
+#include "measure/calibration/term_interpolation.h"
+#include "measure/checks/standard_checks.h"
 #include "measure/formats/csv_format.h"
 #include "measure/formats/file_head.h"
 #include "measure/formats/trace_columns.h"
@@ -34,6 +37,49 @@ std::string extension_of(const std::string& fileName) {
 }
 
 // True for ".s1p", ".s2p", ".s3p", ...: a Touchstone name of some number of ports.
+constexpr double kPi = 3.14159265358979323846;
+
+Complex complex_of(double db, double degrees) {
+    if (std::isnan(db) || std::isnan(degrees)) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return {nan, nan};
+    }
+    return std::polar(std::pow(10.0, db / 20.0), degrees * kPi / 180.0);
+}
+
+std::vector<double> hertz_of(const std::vector<std::uint32_t>& hz) { return std::vector<double>(hz.begin(), hz.end()); }
+
+// A standard's values at the sweep's points: its own on the plan it was
+// measured on, otherwise interpolated in `form`.
+std::vector<Complex> standard_at(const Calibration& calibration, const CalibrationStandard& standard,
+                                 const FrequencyPlan& plan, bool exact, InterpolationForm form) {
+    std::vector<Complex> values(standard.db.size());
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = complex_of(standard.db[i], standard.degrees[i]);
+    if (exact) return values;
+    const ComplexTable table = make_complex_table(hertz_of(calibration.settings.plan.frequencyHz), values, form);
+    return values_at(table, plan.frequencyHz);
+}
+
+// The terms at the sweep's points, interpolated from the calibration's.
+std::vector<OnePortErrorTerms> terms_at(const std::vector<double>& calibrationHz,
+                                        const std::vector<OnePortErrorTerms>& terms, const FrequencyPlan& plan) {
+    std::vector<Complex> directivity, sourceMatch, tracking;
+    for (const OnePortErrorTerms& t : terms) {
+        directivity.push_back(t.directivity);
+        sourceMatch.push_back(t.sourceMatch);
+        tracking.push_back(t.tracking);
+    }
+    const std::vector<Complex> d =
+        values_at(make_complex_table(calibrationHz, directivity, InterpolationForm::Cartesian), plan.frequencyHz);
+    const std::vector<Complex> m =
+        values_at(make_complex_table(calibrationHz, sourceMatch, InterpolationForm::Cartesian), plan.frequencyHz);
+    const std::vector<Complex> t =
+        values_at(make_complex_table(calibrationHz, tracking, InterpolationForm::Polar), plan.frequencyHz);
+    std::vector<OnePortErrorTerms> at(plan.frequencyHz.size());
+    for (std::size_t i = 0; i < at.size(); ++i) at[i] = OnePortErrorTerms{d[i], m[i], t[i]};
+    return at;
+}
+
 bool is_touchstone_extension(const std::string& extension) {
     if (extension.size() < 4 || extension[1] != 's' || extension.back() != 'p') return false;
     for (std::size_t i = 2; i + 1 < extension.size(); ++i) {
@@ -123,18 +169,28 @@ MeasuredSweep::MeasuredSweep(const SweepSettings& settings)
       delayThrough_(delay_needs_through(order_, settings_.groupDelayAperture)) {}
 
 bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::string* why) {
-    const std::string difference =
-        first_difference(calibration.settings, calibration_settings_of(settings_));
-    if (!difference.empty()) {
-        *why = "the calibration does not fit this sweep: " + difference;
-        return false;
+    const CalibrationSettings mine = calibration_settings_of(settings_);
+    const bool exact = first_difference(calibration.settings, mine).empty();
+    if (!exact) {
+        const std::string problem = interpolation_problem(calibration.settings, mine);
+        if (!problem.empty()) {
+            *why = "the calibration does not fit this sweep: " + problem;
+            return false;
+        }
     }
+    const std::size_t from = exact ? 0 : calibration.settings.plan.frequencyHz.size();
     if (settings_.reflection) {
         std::vector<OnePortErrorTerms> terms;
-        if (!reflection_terms(calibration, &terms, why)) return false;
+        if (!reflection_terms(calibration, &terms, why, hasKit_ ? &kit_ : nullptr)) return false;
+        if (!exact) terms = terms_at(hertz_of(calibration.settings.plan.frequencyHz), terms, settings_.plan);
         terms_ = std::move(terms);
+        const CalibrationKit* kit = hasKit_ ? &kit_ : calibration.hasKit ? &calibration.kit : nullptr;
+        kitUsed_ = kit != nullptr && !is_ideal_kit(*kit) ? kit->name : "ideal";
         reflectionState_ = reflection_calibration_state(&calibration);
+        if (kitUsed_ != "ideal") reflectionState_ += ", standards of kit " + kitUsed_;
         hasTerms_ = true;
+        interpolatedFrom_ = from;
+        calibrationWarnings_ = standard_warnings_for_path(calibration, true);
         return true;
     }
     const CalibrationStandard* thru = find_standard(calibration, "thru");
@@ -142,20 +198,86 @@ bool MeasuredSweep::apply_calibration(const Calibration& calibration, std::strin
         *why = "the calibration holds no thru";
         return false;
     }
+    // The leakage is a complex value: taken out only when both converters
+    // are read (the state then names it).
+    const CalibrationStandard* isolation =
+        settings_.loop.selector == OSTREL_ADC_BOTH ? find_standard(calibration, "isolation") : nullptr;
     thru_ = *thru;
     hasThru_ = true;
+    complexThru_ = !exact || isolation != nullptr;
+    thruAt_.clear();
+    isolationAt_.clear();
+    if (complexThru_) thruAt_ = standard_at(calibration, *thru, settings_.plan, exact, InterpolationForm::Polar);
+    hasIsolation_ = isolation != nullptr;
+    isolationDate_ = hasIsolation_ ? isolation->measuredAt : "";
+    if (hasIsolation_) {
+        isolationAt_ = standard_at(calibration, *isolation, settings_.plan, exact, InterpolationForm::Cartesian);
+    }
+    interpolatedFrom_ = from;
+    calibrationWarnings_ = standard_warnings_for_path(calibration, false);
     return true;
+}
+
+void MeasuredSweep::set_kit(const CalibrationKit& kit) {
+    kit_ = kit;
+    hasKit_ = true;
+}
+
+bool MeasuredSweep::set_reference_plane(const ReferencePlane& plane, std::string* why) {
+    *why = reference_plane_problem(plane, settings_.reflection);
+    if (!why->empty()) return false;
+    plane_ = plane;
+    return true;
+}
+
+void MeasuredSweep::correct_last_transmission(const PointResult& point) {
+    const std::size_t last = trace_.s21Db.size() - 1;
+    const double frequencyHz = settings_.plan.frequencyHz[point.index];
+    double& db = trace_.s21Db[last];
+    double& degrees = trace_.s21Deg[last];
+    if (std::isnan(db) || std::isnan(degrees)) {
+        // One converter read (or one out of its range): the magnitude and
+        // the phase are corrected each on its own, as the exact thru does.
+        if (complexThru_) {
+            const Complex thru = thruAt_[point.index];
+            db -= 20.0 * std::log10(std::abs(thru));
+            degrees = wrap_degrees(degrees - std::arg(thru) * 180.0 / kPi);
+            trace_.calibrated = true;
+        }
+        const Complex moved = to_reference_plane(plane_, false, frequencyHz, Complex(1.0, 0.0));
+        db += 20.0 * std::log10(std::abs(moved));
+        degrees = wrap_degrees(degrees + std::arg(moved) * 180.0 / kPi);
+        return;
+    }
+    Complex value = s21_at(trace_, last);
+    if (complexThru_) {
+        const Complex leak = hasIsolation_ ? isolationAt_[point.index] : Complex(0.0, 0.0);
+        value = (value - leak) / (thruAt_[point.index] - leak);
+        trace_.calibrated = true;
+    }
+    value = to_reference_plane(plane_, false, frequencyHz, value);
+    if (std::isnan(value.real()) || std::isnan(value.imag())) {
+        db = degrees = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    const double magnitude = std::abs(value);
+    db = magnitude > 0.0 ? 20.0 * std::log10(magnitude) : -HUGE_VAL;
+    degrees = wrap_degrees(std::arg(value) * 180.0 / kPi);
 }
 
 void MeasuredSweep::add(const PointResult& point) {
     add_loop_point(&trace_, settings_.plan, point, settings_.loop.selector, settings_.detector,
-                   settings_.loop.attenuation, hasThru_ ? &thru_ : nullptr);
+                   settings_.loop.attenuation, hasThru_ && !complexThru_ ? &thru_ : nullptr);
+    if (!settings_.reflection && (complexThru_ || !is_plain_reference(plane_))) correct_last_transmission(point);
     // The delays whose aperture holds the new point, among those measured.
     update_delays_around(settings_.plan.synthesisedHz, trace_.s21Deg, order_, settings_.groupDelayAperture,
                          point.index, &trace_.groupDelayNs);
     points_.push_back(point);
     if (settings_.reflection) {
-        s11_.push_back(reflection_at(trace_, point.index, hasTerms_ ? &terms_ : nullptr));
+        const Complex s11 = reflection_at(trace_, point.index, hasTerms_ ? &terms_ : nullptr);
+        s11_.push_back(is_plain_reference(plane_)
+                           ? s11
+                           : to_reference_plane(plane_, true, settings_.plan.frequencyHz[point.index], s11));
     }
 }
 
@@ -189,10 +311,15 @@ bool MeasuredSweep::run(VNADeviceHelper* instrument, const PointSink& onPoint,
 bool MeasuredSweep::calibrated() const { return hasThru_ || hasTerms_; }
 
 std::string MeasuredSweep::calibration_state() const {
+    std::string state;
     if (settings_.reflection) {
-        return hasTerms_ ? reflectionState_ : reflection_calibration_state(nullptr);
+        state = hasTerms_ ? reflectionState_ : reflection_calibration_state(nullptr);
+    } else {
+        state = measure::calibration_state(hasThru_ ? &thru_ : nullptr);
+        if (hasIsolation_) state += " and the isolation of " + isolationDate_;
     }
-    return measure::calibration_state(hasThru_ ? &thru_ : nullptr);
+    if (interpolatedFrom_ > 0) state += ", interpolated from " + std::to_string(interpolatedFrom_) + " calibration points";
+    return state;
 }
 
 std::string MeasuredSweep::incomplete_reason() const {
@@ -247,7 +374,7 @@ std::string MeasuredSweep::csv_header() const {
 std::string MeasuredSweep::csv_row(std::size_t index) const {
     const int selector = settings_.loop.selector;
     const std::string row = settings_.reflection
-                                ? reflection_csv_row(selector, points_[index], trace_, s11_[index])
+                                ? reflection_csv_row(selector, points_[index], trace_, s11_[index], plane_.referenceOhm)
                                 : measure::csv_row(selector, points_[index], trace_);
     const TraceColumns columns = trace_columns_of(has_reference(), math_, smoothPercent_);
     if (!columns.reference && columns.smoothPercent <= 0.0) return row;
@@ -314,7 +441,11 @@ void MeasuredSweep::smooth() {
         trace_.s21Db[i] = magnitude == 0.0 ? -300.0 : 20.0 * std::log10(magnitude);
         trace_.s21Deg[i] = std::arg(values[i]) * 180.0 / 3.14159265358979323846;
     }
-    update_group_delay(&trace_);
+    // The delays again from the smoothed phases, over the sweep's aperture.
+    for (std::size_t i = 0; i < trace_.groupDelayNs.size(); ++i) {
+        trace_.groupDelayNs[i] = aperture_delay_ns(settings_.plan.synthesisedHz, trace_.s21Deg, order_,
+                                                   settings_.groupDelayAperture, i);
+    }
 }
 
 bool MeasuredSweep::has_group_delay() const {
@@ -360,10 +491,16 @@ std::string MeasuredSweep::csv_text() const {
 
 std::vector<std::string> MeasuredSweep::description(const std::string& date) const {
     std::vector<std::string> lines = describe_sweep(calibration_settings_of(settings_), calibration_state(), date);
+    if (interpolatedFrom_ > 0) {
+        lines.push_back("calibration interpolated from " + std::to_string(interpolatedFrom_) + " points");
+    }
+    if (hasIsolation_) lines.push_back("isolation taken out, measured " + isolationDate_);
+    for (const std::string& line : describe_reference_plane(plane_, settings_.reflection)) lines.push_back(line);
     if (smoothPercent_ > 0.0) {
         lines.push_back("smoothed: a moving average over " + number_for_message(smoothPercent_) +
                         " % of the span, in complex form, after calibration");
     }
+    for (const std::string& warning : calibrationWarnings_) lines.push_back("calibration warning: " + warning);
     return lines;
 }
 
@@ -385,7 +522,7 @@ bool MeasuredSweep::touchstone_text(const std::string& fileName, TouchstoneForma
     if (has_group_delay() && !range.empty()) {
         comments.push_back("group delay from these phases is unambiguous within " + range);
     }
-    *text = settings_.reflection ? touchstone_s1p_text(trace_, s11_, format, comments)
+    *text = settings_.reflection ? touchstone_s1p_text(trace_, s11_, format, comments, plane_.referenceOhm)
                                  : measure::touchstone_text(trace_, format, comments);
     return true;
 }
@@ -394,13 +531,13 @@ Markers MeasuredSweep::markers() const {
     if (settings_.reflection) return Markers{};
     // At the planned frequencies, which a person reads and other tools
     // line up with.
-    return find_markers(trace_.plannedHz, trace_.s21Db);
+    return find_markers(trace_.plannedHz, trace_.s21Db, trace_.magnitudeRange);
 }
 
 ReflectionMarkers MeasuredSweep::reflection_markers() const {
     if (!settings_.reflection) return ReflectionMarkers{};
     const std::vector<double> hertz(trace_.plannedHz.begin(), trace_.plannedHz.end());
-    return find_reflection_markers(hertz, s11_);
+    return find_reflection_markers(hertz, s11_, trace_.magnitudeRange);
 }
 
 bool MeasuredSweep::markers_text(std::string* text, std::string* why) const {
@@ -412,17 +549,20 @@ bool MeasuredSweep::markers_text(std::string* text, std::string* why) const {
                                  : format_markers(markers());
     const std::string range = unambiguous_delay_words();
     if (has_group_delay() && !range.empty()) *text += "unambiguous group delay: " + range + "\n";
+    if (interpolatedFrom_ > 0) {
+        *text += "calibration interpolated from " + std::to_string(interpolatedFrom_) + " points\n";
+    }
     return true;
 }
 
 bool MeasuredSweep::calibration_text(const std::string& name, const std::string& existing,
                                      const std::string& date, std::string* text,
                                      std::string* why) const {
-    const bool fits = settings_.reflection ? is_reflection_standard(name) : name == "thru";
+    const bool fits = settings_.reflection ? is_reflection_standard(name) : name == "thru" || name == "isolation";
     if (!fits) {
         *why = "'" + name + "' is not a standard of this sweep: " +
                (settings_.reflection ? "a reflection sweep measures the open, short or load"
-                                     : "a transmission sweep measures the thru");
+                                     : "a transmission sweep measures the thru or the isolation");
         return false;
     }
     if (!complete()) {
@@ -433,12 +573,18 @@ bool MeasuredSweep::calibration_text(const std::string& name, const std::string&
         *why = "a standard must be measured without a calibration applied";
         return false;
     }
+    if (!is_plain_reference(plane_)) {
+        *why = "a standard is measured at the calibration plane: without electrical delay, port extension or "
+               "another reference impedance";
+        return false;
+    }
     if (smoothPercent_ > 0.0) {
         *why = "a standard is stored as measured, without smoothing";
         return false;
     }
     return calibration_with_standard(existing, calibration_settings_of(settings_),
-                                     standard_from_trace(name, date, trace_), date, text, why);
+                                     standard_from_trace(name, date, trace_), date, text, why,
+                                     hasKit_ && settings_.reflection ? &kit_ : nullptr);
 }
 
 std::size_t MeasuredSweep::points_without_value() const {

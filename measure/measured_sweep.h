@@ -16,9 +16,9 @@
 //
 // Every file rule lives here: a Touchstone file needs a whole sweep, rising
 // frequencies and a name that fits the path (.s2p for transmission, .s1p
-// for reflection); a standard needs a whole, uncalibrated sweep and a name
-// the path measures ("thru"; "open", "short", "load"); markers are read
-// off whole sweeps only.
+// for reflection); a standard needs a whole, uncalibrated sweep at the
+// calibration plane and a name the path measures ("thru", "isolation";
+// "open", "short", "load"); markers are read off whole sweeps only.
 #ifndef OSTREL_MEASURE_MEASURED_SWEEP_H
 #define OSTREL_MEASURE_MEASURED_SWEEP_H
 
@@ -29,7 +29,9 @@
 #include <vector>
 
 #include "measure/calibration/calibration.h"
+#include "measure/calibration/calibration_kit.h"
 #include "measure/calibration/one_port_calibration.h"
+#include "measure/calibration/reference_plane.h"
 #include "measure/defaults.h"
 #include "measure/formats/touchstone.h"
 #include "measure/loop/measuring_loop.h"
@@ -83,12 +85,37 @@ public:
     MeasuredSweep() = default;
     explicit MeasuredSweep(const SweepSettings& settings);
 
-    // Corrects the sweeps run from now on with `calibration`: its thru for
-    // transmission, the error terms of its open, short and load for
-    // reflection. False, with *why, when it was made with other settings
-    // (the first difference named) or lacks what the path needs; the sweep
-    // is then as it was.
+    // Corrects the sweeps run from now on with `calibration`: its thru (and
+    // its isolation, when it holds one) for transmission, the error terms
+    // of its open, short and load for reflection. A calibration made over
+    // another plan applies when every frequency of this one lies within its
+    // span and every other setting agrees: its terms are then interpolated
+    // (term_interpolation.h). False, with *why, when it was made with other
+    // settings (the first difference named), this plan leaves its span (the
+    // first frequency outside named) or it lacks what the path needs; the
+    // sweep is then as it was.
     bool apply_calibration(const Calibration& calibration, std::string* why);
+
+    // The kit whose standards a reflection calibration applied from now on
+    // is solved against, and that calibration_text records; without one,
+    // a calibration file's own kit, or ideal standards.
+    void set_kit(const CalibrationKit& kit);
+    // The kit the applied reflection calibration was solved against:
+    // "ideal", or its name; empty when no reflection calibration is applied.
+    const std::string& kit_name() const { return kitUsed_; }
+
+    // Moves the results of the sweeps run from now on to `plane`
+    // (reference_plane.h). False, with *why, for values this path cannot
+    // use; the sweep is then as it was.
+    bool set_reference_plane(const ReferencePlane& plane, std::string* why);
+    const ReferencePlane& reference_plane() const { return plane_; }
+
+    // How many calibration points the applied calibration was interpolated
+    // from; 0 when it was made on this very plan (or none is applied).
+    std::size_t interpolated_from() const { return interpolatedFrom_; }
+    // True when the applied transmission calibration takes an isolation
+    // out.
+    bool isolation_applied() const { return hasIsolation_; }
 
     // Sets the instrument up and measures every point of the plan, after
     // dropping what an earlier run measured. `onPoint` (may be empty) is
@@ -107,6 +134,9 @@ public:
     const std::vector<Complex>& s11() const { return s11_; }
 
     bool calibrated() const;
+    // What the applied calibration's standards show that such standards
+    // cannot (standard_checks.h), one warning a line; empty when nothing.
+    const std::vector<std::string>& calibration_warnings() const { return calibrationWarnings_; }
     // "uncalibrated", or which standards of which date correct it.
     std::string calibration_state() const;
 
@@ -176,8 +206,9 @@ public:
     // The calibration file after storing this sweep as the standard `name`:
     // `existing` (the file's text; empty for a new file) with it stored.
     // False, with *why, for a name this path does not measure, a sweep that
-    // is not complete or is calibrated, or a file that is not a
-    // calibration or was made with other settings.
+    // is not complete, is calibrated or has its reference plane moved, or a
+    // file that is not a calibration or was made with other settings. A
+    // kit given (set_kit) to a reflection sweep is recorded in the file.
     bool calibration_text(const std::string& name, const std::string& existing,
                           const std::string& date, std::string* text, std::string* why) const;
 
@@ -213,6 +244,7 @@ public:
 
 private:
     void add(const PointResult& point);
+    void correct_last_transmission(const PointResult& point);
     void smooth();
     bool has_group_delay() const;
 
@@ -224,6 +256,20 @@ private:
     bool hasTerms_ = false;
     std::vector<OnePortErrorTerms> terms_;
     std::string reflectionState_;  // the calibration the terms came from, in words
+    // Transmission corrected as complex values, one a point of the plan:
+    // when interpolated or with an isolation (an exact thru alone divides
+    // in dB and degrees, thru_).
+    bool complexThru_ = false;
+    std::vector<Complex> thruAt_;
+    bool hasIsolation_ = false;
+    std::vector<Complex> isolationAt_;
+    std::string isolationDate_;
+    std::size_t interpolatedFrom_ = 0;
+    bool hasKit_ = false;
+    CalibrationKit kit_;
+    std::string kitUsed_;
+    ReferencePlane plane_;
+    std::vector<std::string> calibrationWarnings_;
     bool ran_ = false;
     Trace trace_;
     std::vector<PointResult> points_;

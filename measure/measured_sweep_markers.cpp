@@ -18,7 +18,7 @@ bool can_read(const MeasuredSweep& sweep, const MarkerRequest& request, std::str
 MarkerReadouts MeasuredSweep::marker_readouts(const MarkerRequest& request) const {
     // At the planned frequencies, as the fixed markers.
     const std::vector<double> hertz(trace_.plannedHz.begin(), trace_.plannedHz.end());
-    if (settings_.reflection) return reflection_readouts(hertz, s11_, request);
+    if (settings_.reflection) return reflection_readouts(hertz, s11_, request, plane_.referenceOhm);
     return transmission_readouts(hertz, trace_.s21Db, trace_.s21Deg, trace_.groupDelayNs, request);
 }
 

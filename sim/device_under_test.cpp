@@ -7,6 +7,9 @@ namespace sim {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// The leakage's path: its phase at 0 Hz and its delay.
+constexpr double kLeakageDegrees = 90.0;
+constexpr double kLeakageDelayNs = 3.0;
 
 std::complex<double> section(const DutSettings& dut, double frequencyHz) {
     const double ratio = frequencyHz / dut.frequencyHz;
@@ -24,6 +27,8 @@ std::complex<double> section(const DutSettings& dut, double frequencyHz) {
             return 1.0 / (1.0 + j * ratio);
         case DutKind::HighPass:
             return j * ratio / (1.0 + j * ratio);
+        case DutKind::Isolation:
+            return 0.0;
         case DutKind::Thru:
         case DutKind::DelayLine:
             break;
@@ -53,7 +58,16 @@ Response through_fixture(const TransmissionFixture& fixture, const Response& res
                          double frequencyHz) {
     const double lossDb = fixture.lossDbAt10MHz * std::sqrt(frequencyHz / 10e6);
     const double phase = response.phaseDeg - 360.0 * frequencyHz * fixture.delayNs * 1e-9;
-    return Response{response.gainDb - lossDb, wrap_degrees(phase)};
+    const Response through{response.gainDb - lossDb, wrap_degrees(phase)};
+    if (std::isnan(fixture.leakageDb)) return through;
+    // The leakage adds to what passes through, as complex waves.
+    const std::complex<double> passed =
+        std::isinf(through.gainDb) ? 0.0 : std::polar(std::pow(10.0, through.gainDb / 20.0), through.phaseDeg * kPi / 180.0);
+    const double leakTurns = kLeakageDegrees / 360.0 - frequencyHz * kLeakageDelayNs * 1e-9;
+    const std::complex<double> sum = passed + std::polar(std::pow(10.0, fixture.leakageDb / 20.0), 2.0 * kPi * leakTurns);
+    const double magnitude = std::abs(sum);
+    if (!(magnitude > 0.0)) return Response{-HUGE_VAL, 0.0};
+    return Response{20.0 * std::log10(magnitude), wrap_degrees(std::arg(sum) * 180.0 / kPi)};
 }
 
 }  // namespace sim

@@ -18,7 +18,8 @@ struct Response {
 // the sections multiply, then the flat gain and the delay apply.
 Response dut_response(const DutSettings& dut, double frequencyHz);
 
-// The response through the transmission fixture's cables.
+// The response through the transmission fixture's cables, with the
+// fixture's leakage added when it has one.
 Response through_fixture(const TransmissionFixture& fixture, const Response& response,
                          double frequencyHz);
 

@@ -1,26 +1,19 @@
 #include "instrument.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "conversion_time.h"
 #include "protocol.h"
+#include "sweep_noise.h"
 
 namespace sim {
 namespace {
 
-// Streams of the random source, so that noise and faults draw independently.
-constexpr std::uint64_t kNoiseStream = 1;
+// The stream of the random source for the alignment, apart from the noise
+// (sweep_noise.h) and the faults.
 constexpr std::uint64_t kAlignmentStream = 3;
-
-// On the reflection path each one-port draws its own noise at one seed: a
-// calibration's standards and the device measured after them are separate
-// measurements, and noise common to all of them would be calibrated out as
-// if the bridge had made it.
-std::uint64_t noise_stream(const Settings& settings) {
-    if (settings.path != SignalPath::Reflection) return kNoiseStream;
-    return kNoiseStream + 16 * (1 + static_cast<std::uint64_t>(settings.onePort.kind));
-}
 
 Snapshot snapshot_of(const Instrument& instrument) {
     Snapshot snapshot;
@@ -57,6 +50,10 @@ FrameKind receive_dds(Instrument& instrument, const unsigned char* bytes) {
         instrument.resetStep = 0;
         instrument.synced = true;
         instrument.repliesOwed = kRepliesAfterReset;
+        // Every sweep begins with the reset sequence: the sweep after it
+        // draws noise of its own.
+        instrument.noise = sweep_noise(instrument.settings, instrument.sweepsStarted);
+        ++instrument.sweepsStarted;
         kind = FrameKind::ThirdReset;
     } else if (command == kDdsLoadCfp || command == kDdsLoadNoCfp) {
         instrument.resetStep = 0;
@@ -116,7 +113,9 @@ FrameKind receive_frame(Instrument& instrument, const unsigned char* bytes, int 
 void instrument_init(Instrument& instrument, const Settings& settings) {
     instrument = Instrument();
     instrument.settings = settings;
-    instrument.noise = random_from_seed(settings.seed, noise_stream(settings));
+    // Readings before the first reset sequence draw from a stream no sweep
+    // uses.
+    instrument.noise = sweep_noise(settings, UINT64_MAX);
     Random alignment = random_from_seed(settings.seed, kAlignmentStream);
     instrument.unsyncedPhaseDeg = 360.0 * random_uniform(alignment) - 180.0;
 }

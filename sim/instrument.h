@@ -65,7 +65,8 @@ struct Instrument {
     std::uint16_t replySequence = 0;
 
     double unsyncedPhaseDeg = 0.0;
-    Random noise;
+    Random noise;                   // of the sweep under way (sweep_noise.h)
+    std::uint64_t sweepsStarted = 0;  // reset sequences completed
 
     long framesReceived = 0;
     long framesIgnored = 0;

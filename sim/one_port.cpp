@@ -15,6 +15,11 @@ std::complex<double> from_admittance(std::complex<double> y) {
     return (1.0 - kReferenceImpedanceOhm * y) / (1.0 + kReferenceImpedanceOhm * y);
 }
 
+// A standard's offset, there and back.
+std::complex<double> offset(const OnePortSettings& device, double omega) {
+    return std::polar(1.0, -2.0 * omega * device.standardOffsetPs * 1e-12);
+}
+
 }  // namespace
 
 std::complex<double> one_port_reflection(const OnePortSettings& device, double frequencyHz) {
@@ -22,9 +27,15 @@ std::complex<double> one_port_reflection(const OnePortSettings& device, double f
     const double omega = 2.0 * kPi * frequencyHz;
     const double r = device.resistanceOhm;
     switch (device.kind) {
-        case OnePortKind::Open: return 1.0;
-        case OnePortKind::Short: return -1.0;
-        case OnePortKind::Load: return 0.0;
+        case OnePortKind::Open: {
+            const std::complex<double> y = j * omega * device.openCapacitanceFf * 1e-15 * kReferenceImpedanceOhm;
+            return (1.0 - y) / (1.0 + y) * offset(device, omega);
+        }
+        case OnePortKind::Short: {
+            const std::complex<double> z = j * omega * device.shortInductancePh * 1e-12;
+            return (z - kReferenceImpedanceOhm) / (z + kReferenceImpedanceOhm) * offset(device, omega);
+        }
+        case OnePortKind::Load: return 0.0;  // matched to its offset, which changes nothing
         case OnePortKind::Resistor: return from_impedance(r);
         case OnePortKind::SeriesRlc:
             if (omega <= 0.0) return 1.0;  // the capacitor blocks DC

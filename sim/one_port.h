@@ -11,8 +11,11 @@ namespace sim {
 
 constexpr double kReferenceImpedanceOhm = 50.0;
 
-// The standards are ideal: the open reflects +1, the short -1 and the load
-// nothing. The others follow from their impedance Z as (Z - 50) / (Z + 50):
+// The standards are ideal unless their settings say otherwise: the open
+// reflects +1, the short -1 and the load nothing; behind an offset of delay
+// t each is turned by exp(-j 2 w t), the open's capacitance C makes it
+// (1 - j w C 50) / (1 + j w C 50) and the short's inductance L
+// (j w L - 50) / (j w L + 50). The others follow from their impedance Z as (Z - 50) / (Z + 50):
 //   series-rlc    Z = R + j w L + 1 / (j w C)
 //   parallel-rlc  1 / Z = 1 / R + 1 / (j w L) + j w C
 //   resistor      Z = R

@@ -4,13 +4,18 @@
 //   OSTREL_SIM_DUT             on the transmission path bandpass (default),
 //                              lowpass, highpass, thru, delayline (a thru
 //                              of 0 dB and 12.5 ns unless the gain and delay
-//                              below are given) or bandstop (the band-pass's
-//                              complement: a notch); on the reflection
+//                              below are given), bandstop (the band-pass's
+//                              complement: a notch) or isolation (both
+//                              ports terminated: only a leakage passes); on the reflection
 //                              path open, short, load (50 ohm), series-rlc
 //                              (default), parallel-rlc or resistor
 //   OSTREL_SIM_DUT_R           resistance of the one-port in ohm (50)
 //   OSTREL_SIM_DUT_L           inductance of the RLC one-ports in henry (1e-6)
 //   OSTREL_SIM_DUT_C           capacitance of the RLC one-ports in farad (250e-12)
+//   OSTREL_SIM_DUT_OFFSET_PS   the open, short and load behind a lossless
+//                              50 ohm offset of this delay in ps (0)
+//   OSTREL_SIM_DUT_C0_FF       the open's fringing capacitance in fF (0)
+//   OSTREL_SIM_DUT_L0_PH       the short's inductance in pH (0)
 //   OSTREL_SIM_BRIDGE          1 (default): the reflection path's bridge and
 //                              cable fixture; 0: an ideal bridge
 //   OSTREL_SIM_DUT_FREQ        centre or corner frequency in Hz (10e6)
@@ -23,6 +28,9 @@
 //                              dB at 10 MHz, growing with the square root of
 //                              frequency (0: no cables)
 //   OSTREL_SIM_FIXTURE_DELAY_NS the cables' delay in ns (0)
+//   OSTREL_SIM_ISOLATION_DB    a leakage past the device under test at this
+//                              level in dB, turning with a 3 ns path from
+//                              90 degrees (none by default)
 //   OSTREL_SIM_REFCLK          the synthesisers' reference clock in Hz (180e6)
 //   OSTREL_SIM_SEED            seed of the noise and of the random faults (1)
 //   OSTREL_SIM_NOISE           detector noise, microvolts rms at speed code 0
@@ -147,15 +155,16 @@ void read_devices(Reader& reader, Settings& settings) {
     if (reader.choice("OSTREL_SIM_PATH", kPathNames) == 1) settings.path = SignalPath::Reflection;
 
     static const char* const kDutNames[] = {"bandpass", "lowpass",     "highpass",     "thru",
-                                            "delayline", "bandstop",   "open",         "short",
-                                            "load",      "series-rlc", "parallel-rlc", "resistor",
-                                            nullptr};
+                                            "delayline", "bandstop",   "isolation",    "open",
+                                            "short",     "load",       "series-rlc",   "parallel-rlc",
+                                            "resistor",  nullptr};
     static const DutKind kTwoPorts[] = {DutKind::BandPass, DutKind::LowPass, DutKind::HighPass,
-                                        DutKind::Thru, DutKind::DelayLine, DutKind::BandStop};
+                                        DutKind::Thru, DutKind::DelayLine, DutKind::BandStop,
+                                        DutKind::Isolation};
     static const OnePortKind kOnePorts[] = {OnePortKind::Open,      OnePortKind::Short,
                                             OnePortKind::Load,      OnePortKind::SeriesRlc,
                                             OnePortKind::ParallelRlc, OnePortKind::Resistor};
-    constexpr int kFirstOnePort = 6;
+    constexpr int kFirstOnePort = 7;
     const int dut = reader.choice("OSTREL_SIM_DUT", kDutNames);
     const bool reflection = settings.path == SignalPath::Reflection;
     if (dut >= kFirstOnePort && !reflection) {
@@ -172,6 +181,9 @@ void read_devices(Reader& reader, Settings& settings) {
     reader.number("OSTREL_SIM_DUT_R", 0.0, 1e9, &settings.onePort.resistanceOhm);
     reader.number("OSTREL_SIM_DUT_L", 1e-15, 1e3, &settings.onePort.inductanceHenry);
     reader.number("OSTREL_SIM_DUT_C", 1e-18, 1e3, &settings.onePort.capacitanceFarad);
+    reader.number("OSTREL_SIM_DUT_OFFSET_PS", 0.0, 1e6, &settings.onePort.standardOffsetPs);
+    reader.number("OSTREL_SIM_DUT_C0_FF", 0.0, 1e6, &settings.onePort.openCapacitanceFf);
+    reader.number("OSTREL_SIM_DUT_L0_PH", 0.0, 1e6, &settings.onePort.shortInductancePh);
     std::uint64_t bridge = 1;
     reader.whole("OSTREL_SIM_BRIDGE", 0, 1, &bridge);
     settings.bridgeFixture = bridge != 0;
@@ -197,6 +209,7 @@ Settings settings_from_environment() {
     reader.number("OSTREL_SIM_DUT_DELAY_NS", 0.0, 1e6, &settings.dut.delayNs);
     reader.number("OSTREL_SIM_FIXTURE_LOSS_DB", 0.0, 100.0, &settings.fixture.lossDbAt10MHz);
     reader.number("OSTREL_SIM_FIXTURE_DELAY_NS", 0.0, 1e6, &settings.fixture.delayNs);
+    reader.number("OSTREL_SIM_ISOLATION_DB", -200.0, 0.0, &settings.fixture.leakageDb);
 
     reader.number("OSTREL_SIM_REFCLK", 1.0, 4294967295.0, &settings.referenceClockHz);
     reader.whole("OSTREL_SIM_SEED", 0, UINT64_MAX, &settings.seed);

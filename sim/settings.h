@@ -4,11 +4,12 @@
 #define OSTREL_SIM_SETTINGS_H
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace sim {
 
-enum class DutKind { BandPass, LowPass, HighPass, Thru, DelayLine, BandStop };
+enum class DutKind { BandPass, LowPass, HighPass, Thru, DelayLine, BandStop, Isolation };
 
 // The device under test: `stages` identical sections, a flat gain and an
 // electrical delay. `frequencyHz` is the centre of a band-pass and the
@@ -16,7 +17,8 @@ enum class DutKind { BandPass, LowPass, HighPass, Thru, DelayLine, BandStop };
 // section lets through taken from the whole: jQ(f/f0 - f0/f) / (1 +
 // jQ(f/f0 - f0/f)), a notch at the centre, -3 dB where the band-pass is
 // -3 dB, with its centre and Q from the same variables. A delay line is a thru whose gain and
-// delay default to 0 dB and 12.5 ns.
+// delay default to 0 dB and 12.5 ns. The isolation standard terminates both
+// ports: nothing passes through it.
 struct DutSettings {
     DutKind kind = DutKind::BandPass;
     double frequencyHz = 10e6;
@@ -32,6 +34,10 @@ struct DutSettings {
 struct TransmissionFixture {
     double lossDbAt10MHz = 0.0;
     double delayNs = 0.0;
+    // A leakage from the source to the detectors past the device under test
+    // (its level in dB; none when not a number), adding to what passes
+    // through it: what an isolation standard measures.
+    double leakageDb = std::numeric_limits<double>::quiet_NaN();
 };
 
 // What the detectors see: the wave through a two-port device under test
@@ -48,6 +54,12 @@ struct OnePortSettings {
     double resistanceOhm = 50.0;
     double inductanceHenry = 1e-6;
     double capacitanceFarad = 250e-12;
+    // The standards as real ones are: the open, short and load at the end
+    // of a lossless 50 ohm offset of this delay (one way), the open with a
+    // fringing capacitance, the short with an inductance. Ideal when zero.
+    double standardOffsetPs = 0.0;
+    double openCapacitanceFf = 0.0;
+    double shortInductancePh = 0.0;
 };
 
 // A fault that strikes call number `atCall` (counting from 1; 0 never) and

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "measure/calibration/kit_file.h"
+#include "measure/checks/standard_checks.h"
 #include "measure/defaults.h"
 #include "measure/files/input_file.h"
 #include "measure/files/whole_file.h"
@@ -223,6 +225,48 @@ int32_t ostrel_measure_set_calibration(OstrelMeasureSweep* sweep, const char* te
     }
 }
 
+int32_t ostrel_measure_set_kit(OstrelMeasureSweep* sweep, const char* text, char* why, size_t whySize) {
+    try {
+        measure::CalibrationKit kit;
+        std::string reason;
+        if (text == nullptr) return refuse(why, whySize, "no kit text was given");
+        if (!measure::parse_kit(text, &kit, &reason)) return refuse(why, whySize, reason);
+        sweep->sweep.set_kit(kit);
+        return 0;
+    } catch (const std::exception& error) {
+        return refuse(why, whySize, error.what());
+    }
+}
+
+int32_t ostrel_measure_set_reference_plane(OstrelMeasureSweep* sweep, double electricalDelayNs,
+                                           double portExtensionNs, double portExtensionLossDb,
+                                           double referenceOhm, char* why, size_t whySize) {
+    try {
+        measure::ReferencePlane plane;
+        plane.electricalDelayNs = electricalDelayNs;
+        plane.portExtensionNs = portExtensionNs;
+        plane.portExtensionLossDb = portExtensionLossDb;
+        plane.referenceOhm = referenceOhm;
+        std::string reason;
+        if (!sweep->sweep.set_reference_plane(plane, &reason)) return refuse(why, whySize, reason);
+        return 0;
+    } catch (const std::exception& error) {
+        return refuse(why, whySize, error.what());
+    }
+}
+
+char* ostrel_measure_calibration_state(const OstrelMeasureSweep* sweep) {
+    try {
+        return copy_text(sweep->sweep.calibration_state());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+uint32_t ostrel_measure_interpolated_from(const OstrelMeasureSweep* sweep) {
+    return static_cast<uint32_t>(sweep->sweep.interpolated_from());
+}
+
 int32_t ostrel_measure_run(OstrelMeasureSweep* sweep, VNADeviceHelper* instrument,
                            OstrelMeasurePointCallback onPoint, void* context,
                            const volatile sig_atomic_t* stopRequest,
@@ -289,7 +333,8 @@ void ostrel_measure_columns(const OstrelMeasureSweep* sweep, const OstrelMeasure
         put(columns->attempts, i, point.attempts);
         const measure::Complex reflection =
             measured.reflection() ? measured.s11()[i] : measure::Complex{nan, nan};
-        const measure::ReflectionReadout readout = measure::reflection_readout(reflection);
+        const measure::ReflectionReadout readout =
+            measure::reflection_readout(reflection, measured.reference_plane().referenceOhm);
         put(columns->s11Real, i, reflection.real());
         put(columns->s11Imag, i, reflection.imag());
         put(columns->s11Db, i, readout.s11Db);
@@ -453,6 +498,37 @@ char* ostrel_measure_calibration_text(const OstrelMeasureSweep* sweep, const cha
         const bool made = sweep->sweep.calibration_text(
             name, existing != nullptr ? existing : "", date_or_now(date), &text, &reason);
         return text_or_refusal(made, text, reason, why, whySize);
+    } catch (const std::exception& error) {
+        refuse(why, whySize, error.what());
+        return nullptr;
+    }
+}
+
+char* ostrel_measure_calibration_warnings(const OstrelMeasureSweep* sweep) {
+    try {
+        std::string text;
+        for (const std::string& warning : sweep->sweep.calibration_warnings()) text += warning + "\n";
+        return copy_text(text);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+char* ostrel_measure_standard_warnings(const char* calibrationText, int32_t reflection, char* why,
+                                       size_t whySize) {
+    try {
+        measure::Calibration calibration;
+        std::string reason;
+        const bool parsed = calibrationText != nullptr &&
+                            measure::parse_calibration(calibrationText, &calibration, &reason);
+        if (calibrationText == nullptr) reason = "no calibration text";
+        std::string text;
+        if (parsed) {
+            for (const std::string& warning : measure::standard_warnings_for_path(calibration, reflection != 0)) {
+                text += warning + "\n";
+            }
+        }
+        return text_or_refusal(parsed, text, reason, why, whySize);
     } catch (const std::exception& error) {
         refuse(why, whySize, error.what());
         return nullptr;

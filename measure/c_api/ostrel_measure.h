@@ -12,7 +12,9 @@
  * for a reflection sweep), and what has been measured:
  *
  *   ostrel_measure_create       plan and settings (refused with a reason)
+ *   ostrel_measure_set_kit      the reflection standards' kit (optional)
  *   ostrel_measure_set_calibration  a calibration file's text to apply
+ *   ostrel_measure_set_reference_plane  delay, port extension, impedance
  *   ostrel_measure_run          the measuring loop on an open instrument
  *   ostrel_measure_columns      the measured points as arrays
  *   ostrel_measure_*_text       CSV, Touchstone, markers, calibration text
@@ -149,7 +151,7 @@ typedef struct OstrelMeasureMarkers {
     OstrelMeasureMarker upper3Db;
     int32_t bandFound;
     double bandwidthHz;
-    double centreHz;
+    double centreHz;  /* the midpoint of the -3 dB points (from version 3) */
     double loadedQ;
     OstrelMeasureMarker minimum;
 } OstrelMeasureMarkers;
@@ -209,12 +211,42 @@ OSTREL_MEASURE_API void ostrel_measure_plan(const OstrelMeasureSweep* sweep, uin
                                             uint32_t* tuningWords, uint32_t* frequencyHz);
 
 /* Applies a calibration file's text to the sweeps run from now on: its thru
- * to a transmission sweep, the error terms of its open, short and load to a
- * reflection sweep. Refused with the first difference between the
- * calibration's settings and the sweep's, or when it lacks the standards. */
+ * (and its isolation, when it holds one) to a transmission sweep, the error
+ * terms of its open, short and load to a reflection sweep. A calibration
+ * made over a wider plan is interpolated to this one. Refused with the
+ * first difference between the calibration's settings and the sweep's, the
+ * first frequency outside its span, or when it lacks the standards. */
 OSTREL_MEASURE_API int32_t ostrel_measure_set_calibration(OstrelMeasureSweep* sweep,
                                                           const char* text, char* why,
                                                           size_t whySize);
+
+/* The kit file's text (measure/calibration/kit_file.h) whose standards a
+ * reflection calibration set from now on is solved against, and that
+ * ostrel_measure_calibration_text records. Refused, naming the line, for a
+ * text that is not a kit file. */
+OSTREL_MEASURE_API int32_t ostrel_measure_set_kit(OstrelMeasureSweep* sweep, const char* text,
+                                                  char* why, size_t whySize);
+
+/* Moves the results of the sweeps run from now on: an electrical delay
+ * taken out (ns), a port extension (ns and dB, one way; twice for
+ * reflection) and, for reflection, the real impedance S11 is referred to
+ * (ohm; 50 for none). Refused for values out of range, or an impedance
+ * other than 50 ohm on a transmission sweep. */
+OSTREL_MEASURE_API int32_t ostrel_measure_set_reference_plane(OstrelMeasureSweep* sweep,
+                                                              double electricalDelayNs,
+                                                              double portExtensionNs,
+                                                              double portExtensionLossDb,
+                                                              double referenceOhm, char* why,
+                                                              size_t whySize);
+
+/* The calibration in words, as the files' heads say it ("uncalibrated",
+ * "calibrated with the thru of ..., interpolated from 201 calibration
+ * points"); null when memory ran out. */
+OSTREL_MEASURE_API char* ostrel_measure_calibration_state(const OstrelMeasureSweep* sweep);
+
+/* How many calibration points the applied calibration was interpolated
+ * from; 0 when it was made on this very plan, or none is applied. */
+OSTREL_MEASURE_API uint32_t ostrel_measure_interpolated_from(const OstrelMeasureSweep* sweep);
 
 /* Sets the instrument up and measures every point of the plan (what was
  * measured before is dropped). After each point `onPoint(context, index)`
@@ -276,8 +308,9 @@ OSTREL_MEASURE_API char* ostrel_measure_warnings_text(const OstrelMeasureSweep* 
  *   markers     one marker a line, with the reason for any not found;
  *               refused for a sweep that is not complete
  *   calibration the calibration file that stores the measured points as
- *               the standard `name` ("thru", or for a reflection sweep
- *               "open", "short", "load"): `existing` (the file's text,
+ *               the standard `name` ("thru" or "isolation", or for a
+ *               reflection sweep "open", "short", "load"; a kit set is
+ *               recorded with them): `existing` (the file's text,
  *               may be null for a new file) with the standard stored in
  *               it; refused for another name, a sweep that is not complete
  *               or is calibrated, or a file that is not a calibration or
@@ -293,6 +326,21 @@ OSTREL_MEASURE_API char* ostrel_measure_calibration_text(const OstrelMeasureSwee
                                                          const char* name,
                                                          const char* existing, const char* date,
                                                          char* why, size_t whySize);
+
+/* Warnings about standards that cannot be right (a thru far below 0 dB, an
+ * open or short that hardly reflects, a load not well below them, an open
+ * and a short that are not opposite), one a line, each naming the
+ * frequencies; an empty text when there are none. Version 3.
+ *   calibration_warnings  of the calibration applied to `sweep`, for its
+ *                         path
+ *   standard_warnings     of the calibration file `calibrationText`, for a
+ *                         sweep of that path (`reflection` 1: the open,
+ *                         short and load; 0: the thru); null with why when
+ *                         the text is not a calibration.
+ * Null when memory ran out. */
+OSTREL_MEASURE_API char* ostrel_measure_calibration_warnings(const OstrelMeasureSweep* sweep);
+OSTREL_MEASURE_API char* ostrel_measure_standard_warnings(const char* calibrationText, int32_t reflection,
+                                                          char* why, size_t whySize);
 
 /* The markers with what a request adds to them (from version 3): markers
  * placed at `atHz` (`atCount` of them, at most 8; null when 0), each read

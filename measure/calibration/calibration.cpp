@@ -5,6 +5,8 @@
 #include <limits>
 #include <string_view>
 
+#include "measure/calibration/kit_file.h"
+#include "measure/checks/standard_checks.h"
 #include "measure/numbers/quoted_text.h"
 #include "measure/plans/frequency_text.h"
 #include "measure/formats/file_numbers.h"
@@ -85,7 +87,16 @@ public:
         }
         if (words[1] != kVersion) return refuse("calibration format " + quoted_value(words[1]) + " is not known (this is " + kVersion + ")");
         if (!header(&read)) return false;
+        std::vector<bool> kitKeys;
         while (next(&words)) {
+            if (words[0] == "kit" && read.standards.empty()) {
+                std::string problem;
+                const std::vector<std::string> kitWords(words.begin() + 1, words.end());
+                if (!read.hasKit) read.kit.name = "kit";
+                if (!read_kit_line(kitWords, &read.kit, &kitKeys, &problem)) return refuse("the kit: " + problem);
+                read.hasKit = true;
+                continue;
+            }
             if (words[0] != "standard" || words.size() != 3) return refuse("a 'standard NAME DATE' line was expected");
             CalibrationStandard standard;
             standard.name = words[1];
@@ -208,6 +219,9 @@ std::string format_calibration(const Calibration& calibration) {
     text += "# A calibration of the Ostrel measurement layer: the settings it was measured\n"
             "# with, the plan's points (index, planned Hz, tuning word, Hz) and each\n"
             "# standard's measured S-parameter (index, dB, degrees) at every point.\n";
+    // What its standards show that such a standard cannot: kept as comments,
+    // which any reader passes over.
+    for (const std::string& warning : standard_warnings(calibration)) text += "# warning: " + warning + "\n";
     text += "updated " + calibration.updatedAt + "\n";
     text += "reference_clock_hz " + std::to_string(settings.plan.referenceClockHz) + "\n";
     text += "attenuation_code " + std::to_string(settings.attenuationCode) + "\n";
@@ -220,6 +234,9 @@ std::string format_calibration(const Calibration& calibration) {
         text += "point " + std::to_string(i) + " " + std::to_string(settings.plan.plannedHz[i]) + " " +
                 std::to_string(settings.plan.tuningWords[i]) + " " +
                 std::to_string(settings.plan.frequencyHz[i]) + "\n";
+    }
+    if (calibration.hasKit) {
+        for (const std::string& line : kit_lines(calibration.kit)) text += "kit " + line + "\n";
     }
     for (const CalibrationStandard& standard : calibration.standards) {
         text += "standard " + standard.name + " " + standard.measuredAt + "\n";
@@ -280,7 +297,7 @@ void store_standard(Calibration* calibration, const CalibrationStandard& standar
 
 bool calibration_with_standard(const std::string& existing, const CalibrationSettings& settings,
                                const CalibrationStandard& standard, const std::string& date,
-                               std::string* text, std::string* why) {
+                               std::string* text, std::string* why, const CalibrationKit* kit) {
     Calibration calibration;
     calibration.settings = settings;
     if (!existing.empty()) {
@@ -296,6 +313,10 @@ bool calibration_with_standard(const std::string& existing, const CalibrationSet
         }
     }
     calibration.updatedAt = date;
+    if (kit != nullptr) {
+        calibration.hasKit = !is_ideal_kit(*kit);
+        calibration.kit = *kit;
+    }
     store_standard(&calibration, standard);
     *text = format_calibration(calibration);
     return true;

@@ -22,6 +22,9 @@
 //   points 3
 //   point 0 5000000 119304648 5000000     index, planned Hz, word, Hz
 //   ...                                   one line a point
+//   kit name lab-kit-3                    the reflection standards' kit, when
+//   kit open_c0_ff 49.4                   one was given (kit_file.h): its
+//   ...                                   keys, each after "kit"; none: ideal
 //   standard thru 2026-12-18T17:40:00Z    a name and when it was measured
 //   value 0 -1.25 12.5                    index, dB, degrees ("nan": none)
 //   ...                                   one line a point
@@ -32,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "measure/calibration/calibration_kit.h"
 #include "measure/traces/detector_model.h"
 #include "measure/plans/frequency_plan.h"
 #include "measure/traces/trace.h"
@@ -55,6 +59,8 @@ struct CalibrationStandard {
 struct Calibration {
     std::string updatedAt;
     CalibrationSettings settings;
+    bool hasKit = false;  // false: the standards are ideal
+    CalibrationKit kit;
     std::vector<CalibrationStandard> standards;
 };
 
@@ -77,12 +83,13 @@ void store_standard(Calibration* calibration, const CalibrationStandard& standar
 
 // The text of a calibration file after a standard was measured: `existing`
 // (the file's text; empty for a new file) with `standard` stored in it, the
-// file's date set to `date`. False, with *why, when `existing` is not a
+// file's date set to `date`; `kit` (may be null: the file's own, or
+// ideal) recorded as the kit it is made with. False, with *why, when `existing` is not a
 // calibration or was made with other settings (its first difference named):
 // the file is then to be left as it is.
 bool calibration_with_standard(const std::string& existing, const CalibrationSettings& settings,
                                const CalibrationStandard& standard, const std::string& date,
-                               std::string* text, std::string* why);
+                               std::string* text, std::string* why, const CalibrationKit* kit = nullptr);
 
 // A standard made from a measured trace (its S21 at every point).
 CalibrationStandard standard_from_trace(const std::string& name, const std::string& measuredAt,

@@ -45,7 +45,7 @@ std::vector<std::string> missing_reflection_standards(const Calibration& calibra
 }
 
 bool reflection_terms(const Calibration& calibration, std::vector<OnePortErrorTerms>* terms,
-                      std::string* why) {
+                      std::string* why, const CalibrationKit* kit) {
     const std::vector<std::string> missing = missing_reflection_standards(calibration);
     if (!missing.empty()) {
         *why = "the calibration lacks " + listed(missing);
@@ -69,8 +69,23 @@ bool reflection_terms(const Calibration& calibration, std::vector<OnePortErrorTe
         readings[i].shorted = complex_of(shorted->db[i], shorted->degrees[i]);
         readings[i].load = complex_of(load->db[i], load->degrees[i]);
     }
-    *why = solve_one_port_calibration(frequencies, readings, terms);
-    return why->empty();
+    const CalibrationKit* used = kit != nullptr ? kit : calibration.hasKit ? &calibration.kit : nullptr;
+    if (used == nullptr || is_ideal_kit(*used)) {
+        *why = solve_one_port_calibration(frequencies, readings, terms);
+        return why->empty();
+    }
+    // Each frequency against what the kit's standards reflect there.
+    terms->clear();
+    std::vector<OnePortErrorTerms> solved(frequencies.size());
+    for (std::size_t i = 0; i < frequencies.size(); ++i) {
+        const std::string problem = solve_one_port_terms(readings[i], &solved[i], kit_reflections(*used, frequencies[i]));
+        if (!problem.empty()) {
+            *why = "at " + std::to_string(hz[i]) + " Hz " + problem;
+            return false;
+        }
+    }
+    terms->swap(solved);
+    return true;
 }
 
 std::string reflection_calibration_state(const Calibration* calibration) {

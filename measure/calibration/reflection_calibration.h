@@ -27,12 +27,13 @@ bool is_reflection_standard(const std::string& name);
 std::vector<std::string> missing_reflection_standards(const Calibration& calibration);
 
 // The error terms at every point of the calibration's plan, from its open,
-// short and load (ideal standards). False, with *why, when a standard is
+// short and load as `kit` defines them (null: the calibration's own kit,
+// ideal standards when it names none). False, with *why, when a standard is
 // missing ("the calibration lacks the short and the load") or the standards
 // give no terms at a point ("at 12500000 Hz the open and the short read
 // alike").
 bool reflection_terms(const Calibration& calibration, std::vector<OnePortErrorTerms>* terms,
-                      std::string* why);
+                      std::string* why, const CalibrationKit* kit = nullptr);
 
 // "uncalibrated" (null), or "calibrated with the open of
 // 2026-12-18T18:00:00Z, the short of ... and the load of ..." ("with the

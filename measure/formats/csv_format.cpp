@@ -85,8 +85,8 @@ std::string reflection_csv_header(int selector) {
 }
 
 std::string reflection_csv_row(int selector, const PointResult& point, const Trace& trace,
-                               std::complex<double> s11) {
-    const ReflectionReadout readout = reflection_readout(s11);
+                               std::complex<double> s11, double referenceOhm) {
+    const ReflectionReadout readout = reflection_readout(s11, referenceOhm);
     return row_of(selector, point, trace, [&](std::string* row) {
         append_fixed(row, readout.s11Db, kDecimals);
         *row += ',';

@@ -35,7 +35,7 @@ std::string csv_row(int selector, const PointResult& point, const Trace& trace);
 // trace is marked.
 std::string reflection_csv_header(int selector);
 std::string reflection_csv_row(int selector, const PointResult& point, const Trace& trace,
-                               std::complex<double> s11);
+                               std::complex<double> s11, double referenceOhm = 50.0);
 
 }  // namespace measure
 

@@ -58,9 +58,11 @@ void append_complex(std::string* out, std::complex<double> value, TouchstoneForm
     append_pair(out, 20.0 * std::log10(magnitude), std::arg(value) * 180.0 / kPi, format);
 }
 
-std::string option_line(TouchstoneFormat format) {
+std::string option_line(TouchstoneFormat format, double referenceOhm = 50.0) {
     static const char* const kOptionFormats[] = {"DB", "MA", "RI"};
-    return std::string("# HZ S ") + kOptionFormats[static_cast<int>(format)] + " R 50\n";
+    std::string line = std::string("# HZ S ") + kOptionFormats[static_cast<int>(format)] + " R ";
+    append_exact(&line, referenceOhm);
+    return line + "\n";
 }
 
 // The rows' frequencies are the planned ones, whole hertz, which files of
@@ -135,13 +137,14 @@ std::string touchstone_text(const Trace& trace, TouchstoneFormat format,
 }
 
 std::string touchstone_s1p_text(const Trace& trace, const std::vector<std::complex<double>>& s11,
-                                TouchstoneFormat format, const std::vector<std::string>& comments) {
+                                TouchstoneFormat format, const std::vector<std::string>& comments,
+                                double referenceOhm) {
     std::string text;
     for (const std::string& comment : comments) text += "! " + comment + "\n";
     text += "! S11 is measured.\n";
     text += frequency_comment(trace);
     text += "! Columns: Hz, S11.\n";
-    text += option_line(format);
+    text += option_line(format, referenceOhm);
     text.reserve(text.size() + s11.size() * 50);
     for (std::size_t i = 0; i < trace.plannedHz.size() && i < s11.size(); ++i) {
         if (std::isnan(s11[i].real()) || std::isnan(s11[i].imag())) {

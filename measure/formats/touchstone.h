@@ -40,9 +40,11 @@ std::string touchstone_text(const Trace& trace, TouchstoneFormat format,
 // The one-port file (.s1p) of a reflection sweep: the same option line,
 // then at each frequency S11 as one pair, `s11[i]` at the trace's
 // frequency i. A point without a whole S11 is left out with a comment, as
-// above; an S11 of zero is written in DB as -300 dB.
+// above; an S11 of zero is written in DB as -300 dB. `referenceOhm` is the
+// impedance S11 is referred to: the option line's R.
 std::string touchstone_s1p_text(const Trace& trace, const std::vector<std::complex<double>>& s11,
-                                TouchstoneFormat format, const std::vector<std::string>& comments);
+                                TouchstoneFormat format, const std::vector<std::string>& comments,
+                                double referenceOhm = 50.0);
 
 }  // namespace measure
 

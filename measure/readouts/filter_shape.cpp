@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <numeric>
 
+#include "measure/readouts/reference_level.h"
+
 namespace measure {
 namespace {
 
@@ -65,10 +67,12 @@ bool walk_to(const Sorted& s, std::size_t from, int step, double target, bool fa
     return false;
 }
 
-LevelBand level_band(const Sorted& s, std::size_t peak, double levelDb) {
+// `referenceDb` is the level the bands are taken below: the markers'
+// reference level, robust to noise (reference_level.h).
+LevelBand level_band(const Sorted& s, std::size_t peak, double referenceDb, double levelDb) {
     LevelBand band;
     band.levelDb = levelDb;
-    const double target = s.db[peak] + levelDb;
+    const double target = referenceDb + levelDb;
     std::string why;
     if (!walk_to(s, peak, -1, target, true, &band.lowHz, &why) ||
         !walk_to(s, peak, +1, target, true, &band.highHz, &why)) {
@@ -99,9 +103,12 @@ FilterShape find_filter_shape(const std::vector<double>& frequencyHz, const std:
     shape.peakHz = s.hz[peak];
     shape.peakDb = s.db[peak];
     shape.insertionLossDb = -s.db[peak];
-    for (const double level : levelsDb) shape.levels.push_back(level_band(s, peak, level));
+    std::vector<std::uint32_t> hertz;
+    for (const double hz : s.hz) hertz.push_back(static_cast<std::uint32_t>(std::lround(std::clamp(hz, 0.0, 4294967295.0))));
+    const double referenceDb = reference_level(hertz, s.db, peak).db;
+    for (const double level : levelsDb) shape.levels.push_back(level_band(s, peak, referenceDb, level));
 
-    const LevelBand edges = level_band(s, peak, -3.0);
+    const LevelBand edges = level_band(s, peak, referenceDb, -3.0);
     if (!edges.found) return shape;
     shape.rippleFound = true;
     double deepest = s.db[peak];

@@ -218,13 +218,16 @@ MarkerReadouts transmission_readouts(const std::vector<double>& frequencyHz, con
 }
 
 MarkerReadouts reflection_readouts(const std::vector<double>& frequencyHz,
-                                   const std::vector<std::complex<double>>& s11, const MarkerRequest& request) {
+                                   const std::vector<std::complex<double>>& s11, const MarkerRequest& request,
+                                   double referenceOhm) {
     MarkerReadouts readouts;
     readouts.reflection = true;
-    for (const double hz : request.atHz) readouts.placed.push_back(reflection_marker(frequencyHz, s11, hz));
+    for (const double hz : request.atHz) {
+        readouts.placed.push_back(reflection_marker(frequencyHz, s11, hz, referenceOhm));
+    }
     readouts.deltaTo = request.deltaTo;
     add_deltas(&readouts);
-    readouts.resonances = find_resonances(frequencyHz, s11);
+    readouts.resonances = find_resonances(frequencyHz, s11, referenceOhm);
     return readouts;
 }
 

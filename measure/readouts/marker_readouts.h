@@ -35,8 +35,10 @@ struct MarkerReadouts {
 MarkerReadouts transmission_readouts(const std::vector<double>& frequencyHz, const std::vector<double>& db,
                                      const std::vector<double>& degrees,
                                      const std::vector<double>& groupDelayNs, const MarkerRequest& request);
+// `referenceOhm`: the impedance S11 is referred to.
 MarkerReadouts reflection_readouts(const std::vector<double>& frequencyHz,
-                                   const std::vector<std::complex<double>>& s11, const MarkerRequest& request);
+                                   const std::vector<std::complex<double>>& s11, const MarkerRequest& request,
+                                   double referenceOhm = 50.0);
 
 // Lines such as
 //   notch: -32.10 dB at 10.000000 MHz, 31.10 dB below the shoulders, -3 dB width ...

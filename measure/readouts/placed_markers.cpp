@@ -103,7 +103,7 @@ PlacedMarker transmission_marker(const std::vector<double>& frequencyHz, const s
 }
 
 PlacedMarker reflection_marker(const std::vector<double>& frequencyHz,
-                               const std::vector<std::complex<double>>& s11, double atHz) {
+                               const std::vector<std::complex<double>>& s11, double atHz, double referenceOhm) {
     const std::size_t n = std::min(frequencyHz.size(), s11.size());
     const Neighbours around = neighbours(frequencyHz, n, atHz);
     if (!around.inside) return unread(atHz, outside_text(frequencyHz, n));
@@ -116,7 +116,7 @@ PlacedMarker reflection_marker(const std::vector<double>& frequencyHz,
     marker.frequencyHz = atHz;
     marker.read = true;
     marker.s11 = s11[around.low] + around.fraction * (s11[around.high] - s11[around.low]);
-    marker.readout = reflection_readout(marker.s11);
+    marker.readout = reflection_readout(marker.s11, referenceOhm);
     marker.db = marker.readout.s11Db;
     marker.degrees = marker.readout.s11Degrees;
     marker.groupDelayNs = kNaN;

@@ -56,8 +56,10 @@ struct MarkerDelta {
 PlacedMarker transmission_marker(const std::vector<double>& frequencyHz, const std::vector<double>& db,
                                  const std::vector<double>& degrees, const std::vector<double>& groupDelayNs,
                                  double atHz);
+// `referenceOhm` is the impedance S11 is referred to.
 PlacedMarker reflection_marker(const std::vector<double>& frequencyHz,
-                               const std::vector<std::complex<double>>& s11, double atHz);
+                               const std::vector<std::complex<double>>& s11, double atHz,
+                               double referenceOhm = kReferenceImpedanceOhm);
 
 MarkerDelta marker_delta(const PlacedMarker& marker, const PlacedMarker& reference);
 

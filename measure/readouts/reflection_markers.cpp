@@ -28,9 +28,23 @@ std::string megahertz(double hz) {
 }  // namespace
 
 ReflectionMarkers find_reflection_markers(const std::vector<double>& frequenciesHz,
-                                          const std::vector<std::complex<double>>& s11) {
+                                          const std::vector<std::complex<double>>& s11,
+                                          const std::vector<std::int32_t>& magnitudeRange) {
     ReflectionMarkers markers;
     const std::size_t n = frequenciesHz.size() < s11.size() ? frequenciesHz.size() : s11.size();
+    std::size_t below = 0, above = 0;
+    for (std::size_t i = 0; i < n && i < magnitudeRange.size(); ++i) {
+        if (magnitudeRange[i] < 0 && below++ == 0) {
+            markers.minimumOrLower = true;
+            markers.belowRangeHz = frequenciesHz[i];
+        }
+        above += magnitudeRange[i] > 0 ? 1 : 0;
+    }
+    if (n > 0 && below + above == n) {
+        markers.noPointReason = above == 0   ? "every point read below the magnitude converter's range"
+                                : below == 0 ? "every point read above the magnitude converter's range"
+                                             : "every point read outside the magnitude converter's range";
+    }
     std::vector<double> magnitude(n), vswr(n);
     for (std::size_t i = 0; i < n; ++i) {
         magnitude[i] = std::abs(s11[i]);
@@ -77,13 +91,17 @@ ReflectionMarkers find_reflection_markers(const std::vector<double>& frequencies
 
 std::string describe_reflection_markers(const ReflectionMarkers& markers) {
     if (!markers.minimumFound) {
-        return "minimum |S11|: not found (no point within the detectors' range)\n"
+        const std::string why = markers.noPointReason.empty() ? "" : ": " + markers.noPointReason;
+        return "minimum |S11|: not found (no point within the detectors' range" + why + ")\n"
                "VSWR < 2: not found\n";
     }
-    char line[160];
-    std::snprintf(line, sizeof line, "minimum |S11|: %.2f dB at %s (return loss %.2f dB, VSWR %.3g)\n",
-                  markers.minimumDb, megahertz(markers.minimumHz).c_str(), markers.returnLossDb,
-                  markers.vswr);
+    char line[200];
+    const std::string lower =
+        markers.minimumOrLower ? ", or lower: " + megahertz(markers.belowRangeHz) + " read below the converter's range"
+                               : "";
+    std::snprintf(line, sizeof line, "minimum |S11|: %.2f dB at %s (return loss %.2f dB, VSWR %.3g)%s\n",
+                  markers.minimumDb, megahertz(markers.minimumHz).c_str(), markers.returnLossDb, markers.vswr,
+                  lower.c_str());
     std::string text = line;
     if (!markers.spanFound) return text + "VSWR < 2: not found (the VSWR is 2 or more everywhere)\n";
     const std::string low = megahertz(markers.spanLowHz), high = megahertz(markers.spanHighHz);

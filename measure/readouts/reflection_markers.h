@@ -6,6 +6,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ struct ReflectionMarkers {
     double minimumDb = 0.0;
     double returnLossDb = 0.0;
     double vswr = 0.0;
+    // A point read below the magnitude converter's range: |S11| may be
+    // lower there than at the minimum ("or lower"); the first such point.
+    bool minimumOrLower = false;
+    double belowRangeHz = 0.0;
+    // With no point in range: why, from the range flags when every point
+    // has one ("every point read below the magnitude converter's range").
+    std::string noPointReason;
 
     // The span around the minimum where the VSWR is below 2, its edges
     // found by linear interpolation between the points either side. An
@@ -35,8 +43,11 @@ struct ReflectionMarkers {
 constexpr double kVswrLimit = 2.0;
 
 // `frequenciesHz` ascending, one S11 each; NaN for a point out of range.
+// `magnitudeRange`, when given, holds the magnitude converter's range flag
+// of each point (-1 below its range, +1 above).
 ReflectionMarkers find_reflection_markers(const std::vector<double>& frequenciesHz,
-                                          const std::vector<std::complex<double>>& s11);
+                                          const std::vector<std::complex<double>>& s11,
+                                          const std::vector<std::int32_t>& magnitudeRange = {});
 
 // The markers as lines of text, e.g.
 //   minimum |S11|: -21.31 dB at 15.9155 MHz (return loss 21.31 dB, VSWR 1.19)

@@ -16,16 +16,16 @@ double vswr_of(double magnitude) {
     return (1.0 + magnitude) / (1.0 - magnitude);
 }
 
-std::complex<double> impedance_of(std::complex<double> s11) {
+std::complex<double> impedance_of(std::complex<double> s11, double referenceOhm) {
     const std::complex<double> below = 1.0 - s11;
     if (below == 0.0) {
         const double infinity = std::numeric_limits<double>::infinity();
         return {infinity, infinity};
     }
-    return kReferenceImpedanceOhm * (1.0 + s11) / below;
+    return referenceOhm * (1.0 + s11) / below;
 }
 
-ReflectionReadout reflection_readout(std::complex<double> s11) {
+ReflectionReadout reflection_readout(std::complex<double> s11, double referenceOhm) {
     ReflectionReadout out{};
     if (std::isnan(s11.real()) || std::isnan(s11.imag())) {
         const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -38,7 +38,7 @@ ReflectionReadout reflection_readout(std::complex<double> s11) {
     out.s11Degrees = degrees;
     out.returnLossDb = -out.s11Db;
     out.vswr = vswr_of(magnitude);
-    const std::complex<double> z = impedance_of(s11);
+    const std::complex<double> z = impedance_of(s11, referenceOhm);
     out.resistanceOhm = z.real();
     out.reactanceOhm = z.imag();
     return out;

@@ -25,12 +25,13 @@ struct ReflectionReadout {
     double reactanceOhm;   // its imaginary part
 };
 
-ReflectionReadout reflection_readout(std::complex<double> s11);
+// Against `referenceOhm` (the impedance S11 is referred to).
+ReflectionReadout reflection_readout(std::complex<double> s11, double referenceOhm = kReferenceImpedanceOhm);
 
 double vswr_of(double magnitude);
 
 // The impedance whose reflection is `s11`; both parts infinite at S11 = 1.
-std::complex<double> impedance_of(std::complex<double> s11);
+std::complex<double> impedance_of(std::complex<double> s11, double referenceOhm = kReferenceImpedanceOhm);
 
 }  // namespace measure
 

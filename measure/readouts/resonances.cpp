@@ -28,7 +28,7 @@ void crossing(double fa, double va, double fb, double vb, double ra, double rb, 
 }  // namespace
 
 Resonances find_resonances(const std::vector<double>& frequencyHz,
-                           const std::vector<std::complex<double>>& s11) {
+                           const std::vector<std::complex<double>>& s11, double referenceOhm) {
     const std::size_t n = std::min(frequencyHz.size(), s11.size());
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -39,7 +39,7 @@ Resonances find_resonances(const std::vector<double>& frequencyHz,
         const std::size_t i = order[k], j = order[k + 1];
         const double fa = frequencyHz[i], fb = frequencyHz[j];
         if (!(fb > fa) || !(fa > 0.0)) continue;
-        const std::complex<double> za = impedance_of(s11[i]), zb = impedance_of(s11[j]);
+        const std::complex<double> za = impedance_of(s11[i], referenceOhm), zb = impedance_of(s11[j], referenceOhm);
         if (!usable(za) || !usable(zb)) continue;
         const double xa = fa * za.imag(), xb = fb * zb.imag();
         if (xa < 0.0 && xb >= 0.0) {

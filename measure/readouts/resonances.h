@@ -30,10 +30,10 @@ struct Resonances {
     Resonance parallel;
 };
 
-// `frequencyHz` in any order, one S11 each; NaN for a point out of range
-// (no crossing is taken across it).
+// `frequencyHz` in any order, one S11 each (referred to `referenceOhm`);
+// NaN for a point out of range (no crossing is taken across it).
 Resonances find_resonances(const std::vector<double>& frequencyHz,
-                           const std::vector<std::complex<double>>& s11);
+                           const std::vector<std::complex<double>>& s11, double referenceOhm = 50.0);
 
 }  // namespace measure
 

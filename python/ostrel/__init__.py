@@ -11,8 +11,8 @@ the high-level interface over it.
 """
 
 from . import lowlevel
-from .errors import (BadHandleError, BadMappingError, BadSelectorError, DeviceError,
-                     NotOpenedError, NotReadyError, OstrelError, SweepInterrupted)
+from .errors import (BadHandleError, BadMappingError, BadSelectorError, CalibrationWarning,
+                     DeviceError, NotOpenedError, NotReadyError, OstrelError, SweepInterrupted)
 from . import _measure
 from ._measure import LayerError
 from .instrument import AdcReading, DetectorModel, Instrument, Reading
@@ -29,6 +29,7 @@ _measure.library()
 
 __all__ = [
     "AdcReading", "BadHandleError", "BadMappingError", "BadSelectorError", "COLUMN_NAMES",
+    "CalibrationWarning",
     "DetectorModel", "DeviceError", "Instrument", "LayerError", "Marker", "Markers",
     "NotOpenedError", "NotReadyError", "OstrelError", "REFLECTION_COLUMN_NAMES", "Reading",
     "ReferenceTrace", "ReflectionMarkers", "Result", "SweepInterrupted", "SweepResult",

@@ -163,6 +163,11 @@ PROTOTYPES = {
     "ostrel_measure_measured_count": (c_uint32, [_SWEEP]),
     "ostrel_measure_plan": (None, [_SWEEP, _u32p, _u32p, _u32p]),
     "ostrel_measure_set_calibration": (c_int32, [_SWEEP, c_char_p, _WHY, c_size_t]),
+    "ostrel_measure_set_kit": (c_int32, [_SWEEP, c_char_p, _WHY, c_size_t]),
+    "ostrel_measure_set_reference_plane": (c_int32, [_SWEEP, c_double, c_double, c_double, c_double,
+                                                     _WHY, c_size_t]),
+    "ostrel_measure_calibration_state": (c_void_p, [_SWEEP]),
+    "ostrel_measure_interpolated_from": (c_uint32, [_SWEEP]),
     "ostrel_measure_run": (c_int32, [_SWEEP, HANDLE, PointCallback, c_void_p, POINTER(c_int),
                                      POINTER(Failure)]),
     "ostrel_measure_columns": (None, [_SWEEP, POINTER(Columns)]),
@@ -181,6 +186,8 @@ PROTOTYPES = {
                                                   c_size_t, c_int32, _WHY, c_size_t]),
     "ostrel_measure_calibration_text": (c_void_p, [_SWEEP, c_char_p, c_char_p, c_char_p, _WHY,
                                                    c_size_t]),
+    "ostrel_measure_calibration_warnings": (c_void_p, [_SWEEP]),
+    "ostrel_measure_standard_warnings": (c_void_p, [c_char_p, c_int32, _WHY, c_size_t]),
     "ostrel_measure_write_file": (c_int32, [c_char_p, c_char_p, _WHY, c_size_t]),
     "ostrel_measure_read_file": (c_void_p, [c_char_p, _WHY, c_size_t]),
     "ostrel_measure_read_touchstone": (c_int32, [c_char_p, c_size_t, c_int32, POINTER(Network), _WHY,
@@ -264,6 +271,15 @@ def _text_or_refusal(address: Optional[int], why: ctypes.Array, call: str) -> st
             raise MemoryError("the measurement layer ran out of memory")
         raise LayerError(reason, call)
     return _take_text(address)
+
+
+def standard_warnings(calibration_text: str, reflection: bool) -> List[str]:
+    """The warnings about the standards of a calibration file's text that
+    matter to a sweep of that path, one a string."""
+    why = _why()
+    address = library().ostrel_measure_standard_warnings(calibration_text.encode(),
+                                                         1 if reflection else 0, why, len(why))
+    return _text_or_refusal(address, why, "ostrel_measure_standard_warnings").splitlines()
 
 
 def write_file(path: str, text: str) -> None:
@@ -396,6 +412,27 @@ class Sweep:
                                                     len(why)) != 0:
             raise LayerError(why.value.decode(), "ostrel_measure_set_calibration")
 
+    def set_kit(self, text: str) -> None:
+        why = _why()
+        if self._lib.ostrel_measure_set_kit(self._pointer, text.encode(), why, len(why)) != 0:
+            raise LayerError(why.value.decode(), "ostrel_measure_set_kit")
+
+    def set_reference_plane(self, electrical_delay_ns: float, port_extension_ns: float,
+                            port_extension_loss_db: float, reference_ohm: float) -> None:
+        why = _why()
+        if self._lib.ostrel_measure_set_reference_plane(
+                self._pointer, float(electrical_delay_ns), float(port_extension_ns),
+                float(port_extension_loss_db), float(reference_ohm), why, len(why)) != 0:
+            raise LayerError(why.value.decode(), "ostrel_measure_set_reference_plane")
+
+    @property
+    def calibration_state(self) -> str:
+        return _take_text(self._lib.ostrel_measure_calibration_state(self._pointer))
+
+    @property
+    def interpolated_from(self) -> int:
+        return self._lib.ostrel_measure_interpolated_from(self._pointer)
+
     def set_reference(self, name: str, reflection: bool, hertz, values) -> None:
         import numpy as np
 
@@ -510,6 +547,9 @@ class Sweep:
             self._pointer, file_name.encode() if file_name else None, format,
             date.encode() if date else None, why, len(why))
         return _text_or_refusal(address, why, "ostrel_measure_touchstone_text")
+
+    def calibration_warnings(self) -> List[str]:
+        return _take_text(self._lib.ostrel_measure_calibration_warnings(self._pointer)).splitlines()
 
     def calibration_text(self, name: str, existing: Optional[str], date: Optional[str]) -> str:
         why = _why()

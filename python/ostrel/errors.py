@@ -82,6 +82,14 @@ def check(code: int, call: str) -> None:
         raise error_for(code, call)
 
 
+class CalibrationWarning(UserWarning):
+    """A calibration standard does not look like such a standard can (a thru
+    far below 0 dB, an open or short that hardly reflects, a load not well
+    below them, an open and a short that are not opposite). The standard is
+    still stored and used: a real fixture may be odd. The message names the
+    frequencies."""
+
+
 class SweepInterrupted(KeyboardInterrupt):
     """A sweep was interrupted (Ctrl-C). ``result`` holds the points measured
     before the interruption; the instrument stays open and usable.

@@ -250,7 +250,10 @@ class Instrument:
               selector: int = ll.ADC_BOTH, reflection: bool = False,
               allow_repeats: bool = False, reference: Any = None, math: Optional[str] = None,
               smooth: Optional[float] = None,
-              group_delay_aperture: Optional[int] = None) -> "SweepResult":
+              group_delay_aperture: Optional[int] = None,
+              kit: Optional[Union[str, "os.PathLike[str]"]] = None,
+              electrical_delay_ns: float = 0.0, port_extension_ns: float = 0.0,
+              port_extension_loss_db: float = 0.0, z0: float = 50.0) -> "SweepResult":
         """Measures S21 over a plan, as the sweep tool does, and returns the
         points as NumPy arrays (see SweepResult).
 
@@ -276,7 +279,18 @@ class Instrument:
         and attenuation are the instrument's (set_speed, set_attenuation).
         `calibration` is a calibration file of the sweep tool whose thru is
         applied (refused with the first difference if it was made with other
-        settings). `progress(done, total)` is called after every point.
+        settings, or when this plan leaves its span; a plan inside the span
+        of a calibration made over another plan has it interpolated, and
+        the result's `interpolated_from` says from how many points); with
+        an `isolation` standard in it, the leakage is taken out too.
+        `progress(done, total)` is called after every point.
+
+        `kit` (a kit file's path, as the sweep tool's --kit) gives a
+        reflection calibration's open, short and load as they really are;
+        it is also recorded by save_calibration. `electrical_delay_ns`,
+        `port_extension_ns` and `port_extension_loss_db` move the reference
+        plane and `z0` refers S11 to another real impedance, as the sweep
+        tool's options of those names.
 
         A failure raises the OstrelError of the call, with the points
         measured before it in its `result`; Ctrl-C raises SweepInterrupted
@@ -328,7 +342,8 @@ class Instrument:
             self._sweeping = True
             try:
                 return run_sweep(handle, settings, spacing, start_hz, stop_hz, count, listed,
-                                 calibration, progress, reference, math, smooth)
+                                 calibration, progress, reference, math, smooth, kit=kit,
+                                 plane=(electrical_delay_ns, port_extension_ns, port_extension_loss_db, z0))
             finally:
                 self._sweeping = False
 

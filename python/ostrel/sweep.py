@@ -13,13 +13,14 @@ import ctypes
 import os
 import signal
 import threading
+import warnings
 from dataclasses import dataclass, field
 from typing import Any, Callable, Dict, Iterator, List, Optional, Sequence, Union
 
 import numpy as np
 
 from . import _measure
-from .errors import SweepInterrupted, error_for
+from .errors import CalibrationWarning, SweepInterrupted, error_for
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -123,6 +124,13 @@ class SweepResult:
             array.flags.writeable = False
         self.planned_points = sweep.point_count
         self.calibrated = sweep.calibrated
+        # The calibration in words, as the files' heads say it, and how many
+        # calibration points it was interpolated from (0: its own plan).
+        self.calibration_state = sweep.calibration_state
+        self.interpolated_from = sweep.interpolated_from
+        #: What the applied calibration's standards show that such standards
+        #: cannot, one warning a string (empty when nothing, or uncalibrated).
+        self.calibration_warnings: List[str] = sweep.calibration_warnings()
         self.selector = sweep.settings.selector
         self.math: Optional[str] = getattr(sweep, "math", None)
         self.smoothing: float = getattr(sweep, "smoothing", 0.0)
@@ -320,20 +328,33 @@ class SweepResult:
         _measure.write_file(target, text)
 
     def save_calibration(self, path: PathLike, standard: str = "thru",
-                         date: Optional[str] = None) -> None:
+                         date: Optional[str] = None) -> List[str]:
         """Stores this (uncalibrated, whole) sweep as the calibration
-        standard `standard` ("thru"; "open", "short" or "load" for a
+        standard `standard` ("thru" or "isolation"; "open", "short" or "load" for a
         reflection sweep) in the sweep tool's calibration file at `path`,
         created or updated atomically. A file made with other settings is
         refused (LayerError naming the first difference) and left as it is,
         as are a standard this path does not measure and a sweep that is not
-        complete."""
+        complete.
+
+        Returns the warnings about the file's standards for this path (also
+        kept in the file's comments), each issued as a CalibrationWarning
+        too; an empty list when the standards look as they must."""
         existing = None
         try:
             existing = _measure.read_file(os.fspath(path))
         except FileNotFoundError:
             pass
-        _measure.write_file(os.fspath(path), self._sweep.calibration_text(standard, existing, date))
+        text = self._sweep.calibration_text(standard, existing, date)
+        _measure.write_file(os.fspath(path), text)
+        found = _measure.standard_warnings(text, self.reflection)
+        for warning in found:
+            warnings.warn(f"{os.fspath(path)}: {warning}", CalibrationWarning, stacklevel=2)
+        return found
+
+
+# The largest kit file read, as the layer's reader allows.
+_KIT_FILE_LIMIT = 16 * 1024
 
 
 def _touchstone_format(name: str) -> int:
@@ -348,9 +369,24 @@ def run_sweep(handle, settings: "_measure.Settings", spacing: str,
               calibration: Optional[PathLike],
               progress: Optional[Callable[[int, int], object]],
               reference: Any = None, math: Optional[str] = None,
-              smooth: Optional[float] = None) -> SweepResult:
-    """Runs one sweep on an open instrument's handle; see Instrument.sweep."""
+              smooth: Optional[float] = None,
+              kit: Optional[PathLike] = None,
+              plane: Sequence[float] = (0.0, 0.0, 0.0, 50.0)) -> SweepResult:
+    """Runs one sweep on an open instrument's handle; see Instrument.sweep.
+    `plane` is the electrical delay (ns), port extension (ns, dB) and
+    reference impedance (ohm)."""
     sweep = _measure.Sweep(settings, spacing, start_hz, stop_hz, points, frequencies)
+    if kit is not None:
+        with open(kit, encoding="utf-8") as stream:
+            kit_text = stream.read(_KIT_FILE_LIMIT + 1)
+        try:
+            if len(kit_text) > _KIT_FILE_LIMIT:
+                raise _measure.LayerError(f"a kit file is at most {_KIT_FILE_LIMIT} bytes",
+                                          "ostrel_measure_set_kit")
+            sweep.set_kit(kit_text)
+        except _measure.LayerError as error:
+            raise _measure.LayerError(f"kit {os.fspath(kit)}: {error}", error.call) from None
+    sweep.set_reference_plane(*plane)
     if math is not None and math not in ("data/reference", "data-reference"):
         raise ValueError(f"math {math!r} is not data/reference or data-reference")
     if math is not None and reference is None:

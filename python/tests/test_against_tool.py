@@ -119,9 +119,14 @@ def test_calibrations_made_by_either_are_applied_by_the_other(tool, simulator, t
     assert python_on_tool.calibrated
     assert without_stamps(python_on_tool.csv_text()) == tool_on_tool == tool_on_python
 
-    # Made for another plan: refused by the package, naming the difference.
-    with pytest.raises(ostrel.LayerError, match="calibration"):
-        python_sweep(start=5e6, stop=15e6, points=41, calibration=made_by_tool)
+    # Made for another plan: interpolated inside its span, as by the tool;
+    # refused beyond it, naming the first frequency outside.
+    finer = python_sweep(start=6e6, stop=14e6, points=41, calibration=made_by_tool)
+    assert finer.interpolated_from == 51 and "interpolated from 51" in finer.calibration_state
+    assert without_stamps(finer.csv_text()) == without_stamps(
+        tool("--start", "6M", "--stop", "14M", "--points", 41, "--calibration", made_by_tool))
+    with pytest.raises(ostrel.LayerError, match="lies outside the calibration's span"):
+        python_sweep(start=4e6, stop=15e6, points=41, calibration=made_by_tool)
 
 
 def test_reflection_sweeps_and_their_calibrations_are_the_tool_ones(tool, simulator, tmp_path):

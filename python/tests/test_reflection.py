@@ -26,7 +26,7 @@ def test_open_short_load_calibration_gives_the_device_s11(reflection_path, tmp_p
         reflection_path(DUT=standard)
         measured = sweep(**BAND)
         assert not measured.calibrated
-        measured.save_calibration(calibration, standard=standard)
+        assert measured.save_calibration(calibration, standard=standard) == []
 
     # 100 ohm against 50 ohm reflects 1/3 at every frequency.
     reflection_path(DUT="resistor", DUT_R=100)
@@ -34,6 +34,7 @@ def test_open_short_load_calibration_gives_the_device_s11(reflection_path, tmp_p
     corrected = sweep(**BAND, calibration=calibration)
     assert list(corrected.keys()) == list(ostrel.REFLECTION_COLUMN_NAMES)
     assert corrected.calibrated and corrected.reflection
+    assert corrected.calibration_warnings == [] and raw.calibration_warnings == []
     np.testing.assert_allclose(corrected.s11, 1 / 3, atol=2e-3)
     np.testing.assert_allclose(corrected.z_re_ohm, 100, atol=1)
     np.testing.assert_allclose(corrected.vswr, 2, atol=0.02)
@@ -44,6 +45,25 @@ def test_open_short_load_calibration_gives_the_device_s11(reflection_path, tmp_p
     assert "# HZ S DB R 50" in text and len(text.splitlines()[-1].split()) == 3  # one-port
     assert corrected.csv_text().startswith("frequency_hz,planned_hz,tuning_word,s11_db,")
     assert isinstance(corrected.markers(), ostrel.ReflectionMarkers)
+
+
+def test_a_load_that_cannot_be_right_is_kept_with_a_warning(reflection_path, tmp_path):
+    calibration = tmp_path / "odd.cal"
+    for standard, settings in (("open", {"DUT": "open"}), ("short", {"DUT": "short"})):
+        reflection_path(**settings)
+        assert sweep(**BAND).save_calibration(calibration, standard=standard) == []
+    # A 10 ohm resistor stored as the load: kept, and warned about.
+    reflection_path(DUT="resistor", DUT_R=10)
+    with pytest.warns(ostrel.CalibrationWarning, match="the load does not lie 10 dB below") as caught:
+        found = sweep(**BAND).save_calibration(calibration, standard="load")
+    assert len(found) == len(caught) == 2
+    assert all("at 5 MHz to 25 MHz (41 points)" in warning for warning in found)
+    assert f"# warning: {found[0]}\n" in calibration.read_text()
+
+    reflection_path(DUT="resistor", DUT_R=50)
+    corrected = sweep(**BAND, calibration=calibration)
+    assert corrected.calibrated and corrected.calibration_warnings == found
+    assert f"! calibration warning: {found[0]}" in corrected.touchstone_text()
 
 
 def test_a_transmission_standard_is_not_a_reflection_one(reflection_path, tmp_path):

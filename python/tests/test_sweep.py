@@ -229,7 +229,9 @@ def test_the_instrument_refuses_calls_from_inside_its_sweep(vna, call):
 
 def test_a_calibration_file_of_other_settings_is_left_as_it_is(vna, tmp_path):
     calibration = tmp_path / "thru.cal"
-    vna.sweep(5e6, 15e6, 11).save_calibration(calibration)
+    # The band-pass stored as the thru: kept, with a warning about its skirts.
+    with pytest.warns(ostrel.CalibrationWarning, match="5 MHz to 7 MHz"):
+        vna.sweep(5e6, 15e6, 11).save_calibration(calibration)
     before = calibration.read_bytes()
     with pytest.raises(ostrel.LayerError, match="points"):
         vna.sweep(5e6, 15e6, 21).save_calibration(calibration)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "live_server.h"
+#include "measure/calibration/calibration.h"
 #include "measure/defaults.h"
 #include "measure/plans/frequency_plan.h"
 #include "ostrel.h"
@@ -35,7 +36,8 @@ std::uint32_t stop_of(const common::Options& options) { return common::highest_p
 class LiveServerTest : public testing::Test {
 protected:
     void start(const Simulator& simulator = {}) {
-        for (const char* name : {"OSTREL_SIM_FAIL_READ_PROB", "OSTREL_SIM_FAIL_READ_AT", "OSTREL_SIM_CONNECTED"}) {
+        for (const char* name : {"OSTREL_SIM_FAIL_READ_PROB", "OSTREL_SIM_FAIL_READ_AT", "OSTREL_SIM_CONNECTED",
+                                 "OSTREL_SIM_PATH", "OSTREL_SIM_DUT"}) {
             unsetenv(name);
         }
         setenv("OSTREL_SIM_TIME", "50", 1);
@@ -49,7 +51,7 @@ protected:
         hub_ = std::make_unique<live::StreamHub>(64);
         live::SweeperConfig config;
         config.retryPause = 20ms;
-        sweeper_ = std::make_unique<live::Sweeper>(instrument, options_, nullptr, *hub_, config, nullptr);
+        sweeper_ = std::make_unique<live::Sweeper>(instrument, options_, calibration_, *hub_, config, nullptr);
         live::ServerConfig serverConfig;
         serverConfig.token = kToken;
         server_ = std::make_unique<live::LiveServer>(serverConfig, *sweeper_, *hub_);
@@ -94,6 +96,8 @@ protected:
     }
 
     common::Options options_;
+    const measure::Calibration* calibration_ = nullptr;  // applied to every sweep
+    measure::Calibration heldCalibration_;  // one a test makes, kept until the sweeper has stopped
     std::unique_ptr<live::StreamHub> hub_;
     std::unique_ptr<live::Sweeper> sweeper_;
     std::unique_ptr<live::LiveServer> server_;
@@ -235,6 +239,69 @@ TEST_F(LiveServerTest, RefusedSettingsGet400WithTheReasonAndTheSweepGoesOn) {
     EXPECT_TRUE(more_sweeps(2));
 }
 
+// A reflection calibration over 1-60 MHz (of ideal readings): the page
+// may zoom inside it, move the reference plane and impedance, and give a
+// kit; each change answers with the status the page shows.
+TEST_F(LiveServerTest, ACalibratedSweepZoomsInsideItsSpanAndTakesAKitAndAReferencePlane) {
+    measure::Calibration& calibration = heldCalibration_;
+    std::string why;
+    ASSERT_TRUE(measure::make_swept_plan(measure::Spacing::Linear, 1000000, 60000000, 60,
+                                         measure::kDefaultReferenceClockHz, &calibration.settings.plan, &why));
+    const std::size_t n = 60;
+    calibration.standards = {{"open", "2026-12-19T03:00:00Z", std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)},
+                             {"short", "2026-12-19T03:00:00Z", std::vector<double>(n, 0.0), std::vector<double>(n, 180.0)},
+                             {"load", "2026-12-19T03:00:00Z", std::vector<double>(n, -60.0), std::vector<double>(n, 0.0)}};
+    calibration_ = &calibration;
+    options_.settings.reflection = true;
+    start({{"OSTREL_SIM_PATH", "reflection"}, {"OSTREL_SIM_DUT", "resistor"}});
+    const httplib::Headers right = {{"X-Ostrel-Token", kToken}};
+
+    auto changed = post("/api/settings",
+                        "start=2M&stop=50M&points=301&z0=75&electrical_delay_ns=1.5&port_extension_ns=0.1&"
+                        "port_extension_loss_db=0.2",
+                        right);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200) << changed->body;
+    for (const char* shown : {"\"points\":301", "\"interpolatedFrom\":60", "\"z0\":75", "\"electricalDelayNs\":1.5",
+                              "\"portExtensionNs\":0.1", "\"portExtensionLossDb\":0.2", "interpolated from 60 calibration points",
+                              "\"kit\":\"ideal\""}) {
+        EXPECT_NE(changed->body.find(shown), std::string::npos) << shown << " in " << changed->body;
+    }
+    const struct {
+        const char* path;
+        std::string body;
+        httplib::Headers headers;
+        int status;
+        const char* reason;
+    } refused[] = {
+        {"/api/settings", "stop=70M", right, 400, "60.026667 MHz (point 257) lies outside the calibration's span, 999.999 kHz to 59.999999 MHz"},
+        {"/api/settings", "z0=-5", right, 400, "the reference impedance (ohm) -5 is not a number from 0.1"},
+        {"/api/settings", "electrical_delay_ns=soon", right, 400, "electrical_delay_ns: 'soon'"},
+        {"/api/kit", "ostrel-kit 1\nopen_c0_ff lots\n", right, 400, "the kit: line 2: lots is not a number"},
+        {"/api/kit", "ostrel-kit 1\nname k\n", {}, 403, ""},
+    };
+    for (const auto& c : refused) {
+        const bool form = std::string(c.path) == "/api/settings";
+        const auto result =
+            client()->Post(c.path, c.headers, c.body, form ? "application/x-www-form-urlencoded" : "text/plain");
+        ASSERT_TRUE(result) << c.body;
+        EXPECT_EQ(result->status, c.status) << c.body << ": " << result->body;
+        EXPECT_NE(result->body.find(c.reason), std::string::npos) << result->body;
+    }
+    EXPECT_EQ(stop_of(sweeper_->settings()), 50000000u);
+    EXPECT_FALSE(sweeper_->settings().hasKit);
+
+    const auto kit = client()->Post("/api/kit", right, "ostrel-kit 1\nname lab-kit\nopen_c0_ff 40\n", "text/plain");
+    ASSERT_TRUE(kit);
+    EXPECT_EQ(kit->status, 200) << kit->body;
+    EXPECT_NE(kit->body.find("\"kit\":\"lab-kit\""), std::string::npos) << kit->body;
+    EXPECT_NE(kit->body.find("standards of kit lab-kit"), std::string::npos) << kit->body;
+    EXPECT_TRUE(more_sweeps(1));
+    const auto none = client()->Post("/api/kit", right, "", "text/plain");
+    ASSERT_TRUE(none);
+    EXPECT_NE(none->body.find("\"kit\":\"ideal\""), std::string::npos) << none->body;
+}
+
 // The text of a string field of an event's JSON (rows hold no quotes).
 std::string field(const std::string& json, const std::string& name) {
     const std::size_t start = json.find("\"" + name + "\":\"");
@@ -322,6 +389,31 @@ TEST_F(LiveServerTest, ASweepTheRetriesCannotSaveIsGivenUpInWordsAndSweepingGoes
     EXPECT_NE(status.find("\"error\":\"the sweep stopped at point "), std::string::npos) << status;
     EXPECT_NE(status.find("; the sweep starts again"), std::string::npos) << status;
     ASSERT_TRUE(more_sweeps(1));
+}
+
+// The status names what the calibration's standards show that such
+// standards cannot, as the sweep tool says it on stderr.
+TEST(LiveStatus, CarriesTheCalibrationsWarnings) {
+    common::Options options;
+    std::string why;
+    ASSERT_TRUE(measure::make_swept_plan(measure::Spacing::Linear, 5000000, 15000000, 11,
+                                         measure::kDefaultReferenceClockHz, &options.settings.plan, &why))
+        << why;
+    measure::Calibration calibration;
+    calibration.settings.plan = options.settings.plan;
+    calibration.settings.detector = options.settings.detector;
+    calibration.standards.push_back(
+        {"thru", "2026-12-19T00:00:00Z", std::vector<double>(11, -30.0), std::vector<double>(11, 0.0)});
+    live::StreamHub hub(4);
+    const live::Sweeper attenuated(nullptr, options, &calibration, hub, live::SweeperConfig(), nullptr);
+    EXPECT_NE(attenuated.status_json().find("\"calibrationWarnings\":[\"the thru reads more than 20 dB below 0 dB"),
+              std::string::npos)
+        << attenuated.status_json();
+    EXPECT_NE(attenuated.status_json().find("at 5 MHz to 15 MHz (11 points)\"]"), std::string::npos);
+
+    calibration.standards[0].db.assign(11, -1.0);
+    const live::Sweeper good(nullptr, options, &calibration, hub, live::SweeperConfig(), nullptr);
+    EXPECT_NE(good.status_json().find("\"calibrationWarnings\":[]"), std::string::npos) << good.status_json();
 }
 
 }  // namespace

@@ -145,10 +145,16 @@ TEST(SettingsForm, KeepsTheSweepWithinWhatItsCalibrationAndListWereMadeFor) {
                                      std::vector<double>(points_of(current), 0.0)});
     common::Options next;
     std::string why;
-    // Averaging is no part of a calibration; the plan is.
+    // Averaging is no part of a calibration; the plan is, but only its span
+    // binds: inside it the calibration is interpolated.
     EXPECT_TRUE(live::apply_settings_form({{"averages", "4"}}, current, &calibration, &next, &why)) << why;
-    EXPECT_FALSE(live::apply_settings_form({{"stop", "12M"}}, current, &calibration, &next, &why));
-    EXPECT_NE(why.find("the calibration does not fit this sweep"), std::string::npos) << why;
+    EXPECT_TRUE(live::apply_settings_form({{"stop", "12M"}, {"points", "333"}}, current, &calibration, &next, &why))
+        << why;
+    EXPECT_FALSE(live::apply_settings_form({{"stop", "16M"}}, current, &calibration, &next, &why));
+    EXPECT_NE(why.find("the calibration does not fit this sweep: 15.01 MHz (point 92) lies outside the "
+                       "calibration's span, 4.999999 MHz to 14.999999 MHz"),
+              std::string::npos)
+        << why;
 
     common::Options listed = current;
     ASSERT_TRUE(measure::make_list_plan({14000000, 10000000, 6000000}, measure::kDefaultReferenceClockHz,

@@ -131,7 +131,8 @@ TEST(MeasuredSweep, GivesTheFilesTheSweepToolWrote) {
                 ASSERT_TRUE(sweep.touchstone_text("x" + extension, measure::TouchstoneFormat::Db, kDate, &text, &why))
                     << why;
                 EXPECT_EQ(text, read(name + "-whole" + extension));
-                ASSERT_TRUE(sweep.markers_text(&text, &why)) << why;
+                // The tool's --markers: the fixed markers and the searches.
+                ASSERT_TRUE(sweep.markers_text(measure::MarkerRequest{}, &text, &why)) << why;
                 EXPECT_EQ(text, read(name + "-whole.markers"));
                 continue;
             }

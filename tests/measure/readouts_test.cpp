@@ -111,6 +111,69 @@ TEST(Markers, SayWhatCannotBeFound) {
     markers = measure::find_markers(f, {NAN, NAN, NAN, NAN});
     EXPECT_FALSE(markers.peak.found);
     EXPECT_FALSE(markers.minimum.found);
+    markers = measure::find_markers(f, {NAN, NAN, NAN, NAN}, {-1, -1, -1, -1});
+    EXPECT_NE(measure::format_markers(markers).find("minimum: not found (every point read below the magnitude "
+                                                    "converter's range)"),
+              std::string::npos);
+
+    // A point below the converter's range may lie under the least measured
+    // one: the minimum says so.
+    markers = measure::find_markers(f, {NAN, -1.0, 0.0, -6.0}, {-1, 0, 0, 0});
+    EXPECT_TRUE(markers.minimum.orLower);
+    EXPECT_NE(measure::format_markers(markers).find("minimum: 4.000000 MHz, -6.000 dB or lower (1.000000 MHz read "
+                                                    "below the converter's range)\n"),
+              std::string::npos)
+        << measure::format_markers(markers);
+    EXPECT_FALSE(measure::find_markers(f, {-9.0, -1.0, 0.0, -6.0}, {0, 0, 0, 0}).minimum.orLower);
+}
+
+// Two sections of Q 5 at 10 MHz, -1 dB, over 401 points from 5 to 15 MHz,
+// with made-up noise: +-0.04 dB alternating and a spike of +0.3 dB on the
+// point at the centre. The -3 dB points come from the fitted level and
+// lines through the points around each crossing, not from the spike.
+TEST(Markers, TheReferenceLevelAndTheEdgesStandThroughNoise) {
+    const std::vector<std::uint32_t> f = synthetic::evenly(5000000, 15000000, 401);
+    std::vector<double> db;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        const double one = 20.0 * std::log10(std::abs(synthetic::band_pass(f[i], 10e6, 5.0)));
+        db.push_back(2.0 * one - 1.0 + (i % 2 == 0 ? 0.04 : -0.04) + (i == 200 ? 0.3 : 0.0));
+    }
+    const measure::Markers markers = measure::find_markers(f, db);
+    EXPECT_NEAR(markers.peak.db, -0.66, 1e-9) << "the spike is the highest point";
+    ASSERT_TRUE(markers.reference.fitted);
+    EXPECT_GT(markers.reference.pointsUsed, 20u);
+    EXPECT_NEAR(markers.reference.db, -1.0, 0.02);
+    EXPECT_NEAR(markers.reference.frequencyHz, 10e6, 25e3);
+    ASSERT_TRUE(markers.bandFound);
+    // The model's -3 dB points: 9.378315 and 10.662897 MHz. From the spike
+    // they would lie 30 kHz inside each.
+    EXPECT_NEAR(markers.lower3Db.frequencyHz, 9378315.0, 6e3);
+    EXPECT_NEAR(markers.upper3Db.frequencyHz, 10662897.0, 6e3);
+    EXPECT_DOUBLE_EQ(markers.centreHz, 0.5 * (markers.lower3Db.frequencyHz + markers.upper3Db.frequencyHz));
+    EXPECT_NEAR(markers.bandwidthHz, 1284582.0, 0.01 * 1284582.0);
+    const std::string text = measure::format_markers(markers);
+    EXPECT_NE(text.find("(quadratic fit in dB over "), std::string::npos) << text;
+    EXPECT_NE(text.find("(midpoint of the -3 dB points; peak at 10.0"), std::string::npos) << text;
+}
+
+// Where a fit cannot help, the highest point is the reference, and says so.
+TEST(Markers, TheHighestPointIsTheReferenceWhenNoFitFits) {
+    const struct {
+        const char* name;
+        std::vector<double> db;
+    } cases[] = {
+        {"too few points within 1 dB", {-20.0, -6.0, -0.5, 0.0, -0.5, -6.0, -20.0}},
+        {"flat", std::vector<double>(9, -1.0)},
+        {"rising to the end", {-4.0, -3.5, -3.0, -2.5, -2.0, -1.5, -1.0, -0.5, 0.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint32_t> f = synthetic::evenly(1000000, 9000000, static_cast<std::uint32_t>(c.db.size()));
+        const measure::Markers markers = measure::find_markers(f, c.db);
+        EXPECT_FALSE(markers.reference.fitted);
+        EXPECT_EQ(markers.reference.db, markers.peak.db);
+        EXPECT_NE(measure::format_markers(markers).find("(the highest point)"), std::string::npos);
+    }
 }
 
 }  // namespace

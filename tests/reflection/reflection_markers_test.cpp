@@ -100,6 +100,16 @@ TEST(ReflectionMarkers, OpenEdgesMissingSpanAndPointsOutOfRange) {
     EXPECT_EQ(m.minimumIndex, centre);
     EXPECT_TRUE(m.highEdgeOpen);
     EXPECT_EQ(m.spanHighHz, s.f[centre + 1]);
+    EXPECT_EQ(measure::describe_reflection_markers(m).find("or lower:"), std::string::npos);
+    // Read below the range there, it may reflect less than the minimum.
+    std::vector<std::int32_t> ranges(s.f.size(), 0);
+    ranges[centre + 2] = -1;
+    m = measure::find_reflection_markers(s.f, s.s11, ranges);
+    EXPECT_EQ(m.minimumIndex, centre);
+    EXPECT_NE(measure::describe_reflection_markers(m).find(
+                  "), or lower: " + std::to_string(static_cast<int>(s.f[centre + 2] / 1e6)) + " MHz read below"),
+              std::string::npos)
+        << measure::describe_reflection_markers(m);
 
     // Far from resonance the VSWR never falls below 2.
     s = sweep(device, 40e6, 60e6, 41);
@@ -113,6 +123,13 @@ TEST(ReflectionMarkers, OpenEdgesMissingSpanAndPointsOutOfRange) {
     m = measure::find_reflection_markers(s.f, s.s11);
     EXPECT_FALSE(m.minimumFound || m.spanFound);
     EXPECT_NE(measure::describe_reflection_markers(m).find("minimum |S11|: not found"), std::string::npos);
+    // With the range flags it says why no point is in range.
+    m = measure::find_reflection_markers(s.f, s.s11, std::vector<std::int32_t>(s.f.size(), -1));
+    EXPECT_NE(measure::describe_reflection_markers(m).find(
+                  "not found (no point within the detectors' range: every point read below the magnitude "
+                  "converter's range)"),
+              std::string::npos)
+        << measure::describe_reflection_markers(m);
 }
 
 }  // namespace

@@ -148,10 +148,10 @@ TEST_F(ReflectionOnSim, CalibrationRemovesTheFixtureWithoutNoise) {
 // one-port draws its own). Through the standards' readings and the RLC's
 // own that is about 0.06 dB and 0.25 degrees rms on the corrected S11 where
 // it is least (-12 dB at the resonance); over 119 points the worst is some
-// three times that. The limits are 0.3 dB and 1.5 degrees: seeds 1 to 200
-// gave at worst 0.25 dB and 1.09 degrees (0.15 dB and 0.62 degrees on
-// average), the resonance always at the nearest point and the resistance
-// there within 0.31 ohm.
+// three times that. The limits are 0.3 dB and 1.5 degrees: seeds 1 to 200,
+// every sweep drawing noise of its own, gave at worst 0.22 dB and 0.89
+// degrees (medians 0.15 dB and 0.62 degrees), the resistance at the least
+// |S11| within 0.31 ohm (tests/measure/accuracy_figures.cpp).
 TEST_F(ReflectionOnSim, CalibrationRemovesTheFixtureWithDefaultNoise) {
     set("OSTREL_SIM_NOISE", "200");
     measure::Trace raw;

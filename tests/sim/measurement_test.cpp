@@ -187,5 +187,39 @@ TEST_F(SimMeasurement, NoiseIsDeterministicPerSeedAndGrowsWithSpeed) {
     EXPECT_NE(run(0), slow);
 }
 
+// Each sweep (begun by the reset sequence) draws noise of its own, and so
+// does each device under test at one seed: a thru calibration and the
+// device measured through it never share noise. The seed fixes the whole
+// sequence of sweeps.
+TEST_F(SimMeasurement, EverySweepAndEveryDeviceDrawsNoiseOfItsOwn) {
+    set("OSTREL_SIM_NOISE", "200");
+    set("OSTREL_SIM_DUT_GAIN_DB", "0");
+    // Three sweeps of three points on one instrument, the first reading of
+    // each sweep after its reset.
+    auto sweeps = [&](const char* dut) {
+        set("OSTREL_SIM_DUT", dut);
+        SimDevice device;
+        std::vector<std::uint32_t> words;
+        for (int sweep = 0; sweep < 3; ++sweep) {
+            for (int point = 0; point < 3; ++point) {
+                words.push_back(measure_on(device, 10e6, 0, 0, 0, point == 0, 0).magnitude);
+            }
+        }
+        return words;
+    };
+    const std::vector<std::uint32_t> thru = sweeps("thru");
+    EXPECT_EQ(sweeps("thru"), thru) << "the same seed, the same sequence of sweeps";
+    for (int sweep = 1; sweep < 3; ++sweep) {
+        EXPECT_NE(thru[3 * sweep], thru[0]) << "sweep " << sweep << " repeats the first one's noise";
+    }
+    // A delay line of 0 ns reads as the thru does but for its noise.
+    set("OSTREL_SIM_DUT_DELAY_NS", "0");
+    const std::vector<std::uint32_t> line = sweeps("delayline");
+    for (std::size_t i = 0; i < thru.size(); ++i) {
+        EXPECT_NEAR(word_microvolts(line[i]), word_microvolts(thru[i]), 2000.0) << i;
+        EXPECT_NE(line[i], thru[i]) << i;
+    }
+}
+
 }  // namespace
 }  // namespace sim_test

@@ -55,6 +55,7 @@ TEST(RfSweep, DelayLineThroughAThruCalibrationOfTheCables) {
     const RunResult thru = run_program(kTool, plus(kWide, {"--standard", "thru", "--calibration", calibration}), kThru);
     ASSERT_EQ(thru.exitCode, 0) << thru.err;
     EXPECT_EQ(parse_csv(thru.out).rows.at(0).at("calibrated"), "0") << "a standard is measured as it is";
+    EXPECT_EQ(thru.err.find("warning"), std::string::npos) << thru.err;
 
     // Uncalibrated, the cables show: 4 dB and 17.5 ns at 40 MHz.
     const Csv raw = parse_csv(run_program(kTool, kWide, kDelayLine).out);
@@ -64,6 +65,7 @@ TEST(RfSweep, DelayLineThroughAThruCalibrationOfTheCables) {
 
     const RunResult line = run_program(kTool, plus(kWide, {"--calibration", calibration}), kDelayLine);
     ASSERT_EQ(line.exitCode, 0) << line.err;
+    EXPECT_EQ(line.err.find("warning"), std::string::npos) << line.err;
     const Csv csv = parse_csv(line.out);
     ASSERT_EQ(csv.rows.size(), 60u);
     for (const auto& row : csv.rows) {
@@ -74,6 +76,32 @@ TEST(RfSweep, DelayLineThroughAThruCalibrationOfTheCables) {
         EXPECT_NEAR(std::remainder(real(row.at("s21_deg")) - expected, 360.0), 0.0, 0.01);
     }
     std::remove(calibration.c_str());
+}
+
+// A thru behind 40 dB is stored and applied as it is (a fixture may be
+// odd), with a warning naming its frequencies: when it is measured, in the
+// calibration file, when it is applied and in the files it corrects.
+TEST(RfSweep, AThruFarBelowZeroDbIsStoredWithAWarning) {
+    const std::string calibration = temporary_path("attenuated.cal");
+    const std::string touchstone = temporary_path("attenuated.s2p");
+    const std::string warning = "the thru reads more than 20 dB below 0 dB";
+    const std::string where = "at 1 MHz to 60 MHz (60 points)";
+    const RunResult thru = run_program(kTool, plus(kWide, {"--standard", "thru", "--calibration", calibration}),
+                                       with(kThru, {{"OSTREL_SIM_DUT_GAIN_DB", "-40"}}));
+    ASSERT_EQ(thru.exitCode, 0) << thru.err;
+    EXPECT_NE(thru.err.find("warning: " + calibration + ": " + warning), std::string::npos) << thru.err;
+    EXPECT_NE(thru.err.find(where), std::string::npos) << thru.err;
+    const std::string file = file_text(calibration);
+    EXPECT_NE(file.find("\n# warning: " + warning), std::string::npos) << file.substr(0, 600);
+
+    const RunResult line = run_program(kTool, plus(kWide, {"--calibration", calibration, "--touchstone", touchstone}),
+                                       kDelayLine);
+    ASSERT_EQ(line.exitCode, 0) << line.err;
+    EXPECT_NE(line.err.find("warning: the calibration: " + warning), std::string::npos) << line.err;
+    EXPECT_NEAR(real(parse_csv(line.out).rows.at(10).at("s21_db")), 40.0, 0.1) << "40 dB too high, as warned";
+    EXPECT_NE(file_text(touchstone).find("! calibration warning: " + warning), std::string::npos);
+    std::remove(calibration.c_str());
+    std::remove(touchstone.c_str());
 }
 
 // Two sections of 1 / (1 + jQ(f/f0 - f0/f)), Q 5 at 10 MHz, and -1 dB.
@@ -227,8 +255,9 @@ TEST(RfSweep, CalibrationsThatDoNotFitAreRefused) {
         std::vector<std::string> arguments;
         std::string message;
     } cases[] = {
-        {{"--start", "1M", "--stop", "60M", "--points", "61", "--calibration", calibration},
-         "does not fit this sweep: the number of points is 60 in the calibration and 61 in this sweep"},
+        {{"--start", "500k", "--stop", "60M", "--points", "61", "--calibration", calibration},
+         "does not fit this sweep: 500 kHz (point 1) lies outside the calibration's span, 999.999 kHz to "
+         "59.999999 MHz"},
         {plus(kWide, {"--atten", "1", "--calibration", calibration}),
          "the attenuation code is 0 in the calibration and 1 in this sweep"},
         {plus(kWide, {"--mag-scale", "-21000", "--calibration", calibration}),
@@ -312,6 +341,36 @@ TEST(RfSweep, ThePlotSaysWhatItShows) {
     EXPECT_NE(svg.find("shaded: no value (out of the converters' range)"), std::string::npos);
     std::remove(plot.c_str());
     std::remove(calibration.c_str());
+}
+
+// The calibration's corrections refused before anything is measured, in
+// words naming the option.
+TEST(RfSweep, CorrectionsThatCannotApplyAreRefused) {
+    const std::string kit = temporary_path("broken.kit");
+    std::ofstream(kit) << "ostrel-kit 1\nshort_l0_ph\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--z0", "75"}, "a transmission sweep stays at 50 ohm"},
+        {{"--reflection", "--z0", "0"}, "the reference impedance (ohm) 0 is not a number from 0.1"},
+        {{"--port-extension-loss-db", "-1"}, "the port extension's loss (dB) -1 is not a number from 0"},
+        {{"--electrical-delay-ns", "later"}, "--electrical-delay-ns: 'later'"},
+        {{"--kit", kit}, "--kit defines reflection standards: add --reflection"},
+        {{"--reflection", "--kit", kit}, "--kit " + kit + ": line 2: 'KEY VALUE' was expected"},
+        {{"--reflection", "--kit", kit + ".missing"}, "it cannot be read"},
+        {{"--reflection", "--standard", "isolation", "--calibration", kit + ".cal"},
+         "--standard isolation is a transmission standard"},
+        {{"--standard", "thru", "--electrical-delay-ns", "1", "--calibration", kit + ".cal"},
+         "a standard is measured at the calibration plane"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = run_program(kTool, c.arguments, kDelayLine);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << "nothing measured";
+    }
+    std::remove(kit.c_str());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "files.h"
 #include "measure/calibration/reflection_calibration.h"
+#include "measure/checks/standard_checks.h"
 #include "program.h"
 
 namespace common {
@@ -49,7 +50,7 @@ int prepare_calibration(const Options& options, measure::Calibration* applied) {
     }
     if (!read_file(path, &text, &why)) return refuse(path + ": " + why);
     if (!measure::parse_calibration(text, applied, &why)) return refuse(path + ": " + why);
-    measure::MeasuredSweep trial(options.settings);
+    measure::MeasuredSweep trial = common::sweep_of(options);
     if (!trial.apply_calibration(*applied, &why)) return refuse(path + ": " + why + hint_for(options, *applied));
     return -1;
 }
@@ -70,7 +71,18 @@ bool store_measured_standard(const Options& options, const measure::MeasuredSwee
             " points without a whole value (out of the converters' range, or a detector not read); "
             "sweeps calibrated with it have none there either");
     }
+    measure::Calibration stored;
+    std::string unread;
+    if (measure::parse_calibration(text, &stored, &unread)) {
+        for (const std::string& warning : measure::standard_warnings_for_path(stored, options.settings.reflection)) {
+            say("warning: " + options.calibrationPath + ": " + warning);
+        }
+    }
     return write_file_whole(options.calibrationPath, text, why);
+}
+
+void say_calibration_warnings(const measure::MeasuredSweep& sweep) {
+    for (const std::string& warning : sweep.calibration_warnings()) say("warning: the calibration: " + warning);
 }
 
 }  // namespace common

@@ -23,9 +23,14 @@ int prepare_calibration(const Options& options, measure::Calibration* applied);
 
 // Stores the measured standard in its file (made, or updated through a
 // file beside it and renamed into place). False, with *why, otherwise; the
-// file is then as it was.
+// file is then as it was. What the file's standards then show that such
+// standards cannot is said on stderr (and kept in the file's comments).
 bool store_measured_standard(const Options& options, const measure::MeasuredSweep& sweep,
                              const std::string& date, std::string* why);
+
+// Says on stderr each warning of the calibration applied to `sweep`
+// (measure/checks/standard_checks.h), one a line.
+void say_calibration_warnings(const measure::MeasuredSweep& sweep);
 
 }  // namespace common
 

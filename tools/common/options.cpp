@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files.h"
+#include "measure/calibration/kit_file.h"
 #include "measure/defaults.h"
 #include "measure/files/input_file.h"
 #include "measure/files/write_target.h"
@@ -59,6 +60,11 @@ constexpr const char* kFooter =
     "chart. --standard open, short and load (each a reflection sweep) measure the\n"
     "standards into --calibration FILE, which may hold a thru too; --reflection\n"
     "--calibration FILE then corrects the sweep with all three.\n"
+    "--standard isolation (both ports terminated) adds the leakage to take out of\n"
+    "transmission. A calibration applies to any plan inside its span, interpolated.\n"
+    "--kit FILE gives the open, short and load as they really are (docs/measurement.md).\n"
+    "--electrical-delay-ns and --port-extension-ns move the reference plane;\n"
+    "--z0 R refers S11 to R ohm.\n"
     "With --output FILE the rows go to a new file beside it (FILE.partial-XXXXXX),\n"
     "renamed to FILE once the sweep is whole; a sweep that stops or is interrupted\n"
     "leaves FILE as it was and its rows in the new file. The plot and the other files\n"
@@ -83,14 +89,38 @@ constexpr const char* kFooter =
     "6 the CSV could not be written (full disk, closed or broken pipe),\n"
     "130 interrupted by SIGINT, 143 by SIGTERM (the whole rows before it are written).";
 
+// A kit file's text, refused when larger than a kit file may be. One
+// small bounded read of its own.
+bool read_kit_text(const std::string& path, std::string* text, std::string* why) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *why = "it cannot be read";
+        return false;
+    }
+    std::string read(measure::kMaximumKitFileBytes + 1, '\0');
+    in.read(&read[0], static_cast<std::streamsize>(read.size()));
+    if (in.bad()) {
+        *why = "it cannot be read";
+        return false;
+    }
+    read.resize(static_cast<std::size_t>(in.gcount()));
+    if (read.size() > measure::kMaximumKitFileBytes) {
+        *why = "a kit file is at most " + std::to_string(measure::kMaximumKitFileBytes) + " bytes";
+        return false;
+    }
+    *text = std::move(read);
+    return true;
+}
+
 // A reflection standard makes the sweep a reflection sweep, and the thru
 // is no reflection standard. -1 to go on, else the exit code.
 int check_reflection(Options* options) {
     const std::string& standard = options->standard;
     bool& reflection = options->settings.reflection;
-    if (!standard.empty() && standard != "thru") reflection = true;
-    if (reflection && standard == "thru") {
-        say("--standard thru is a transmission standard: leave out --reflection");
+    const bool transmission = standard == "thru" || standard == "isolation";
+    if (!standard.empty() && !transmission) reflection = true;
+    if (reflection && transmission) {
+        say("--standard " + standard + " is a transmission standard: leave out --reflection");
         return kExitBadInput;
     }
     return -1;
@@ -346,10 +376,23 @@ int parse_command_line(int argc, char** argv, Options* options) {
     app.add_option("--standard", options->standard,
                    "measure this calibration standard into --calibration FILE (open, short and load "
                    "are reflection sweeps)")
-        ->check(CLI::IsMember({"thru", "open", "short", "load"}));
+        ->check(CLI::IsMember({"thru", "isolation", "open", "short", "load"}));
     app.add_option("--calibration", options->calibrationPath,
                    "apply the thru in FILE (with --standard: store the standard in FILE)")
         ->type_name("FILE");
+    app.add_option("--kit", options->kitPath,
+                   "the calibration kit: the open, short and load as they really are (without: ideal)")
+        ->type_name("FILE");
+    std::string electricalDelay = "0", portExtension = "0", portExtensionLoss = "0", z0 = "50";
+    app.add_option("--electrical-delay-ns", electricalDelay, "take this delay out of the result, ns")
+        ->type_name("NS")->capture_default_str();
+    app.add_option("--port-extension-ns", portExtension,
+                   "a cable beyond the calibration plane, ns one way (twice for reflection)")
+        ->type_name("NS")->capture_default_str();
+    app.add_option("--port-extension-loss-db", portExtensionLoss, "that cable's loss one way, dB")
+        ->type_name("DB")->capture_default_str();
+    app.add_option("--z0", z0, "refer S11 and its impedance to this real impedance, ohm")
+        ->type_name("OHM")->capture_default_str();
     app.add_option("--touchstone", options->touchstonePath, "write S21 to a Touchstone file")
         ->type_name("FILE.s2p");
     app.add_option("--touchstone-format", touchstoneFormat,
@@ -410,7 +453,11 @@ int parse_command_line(int argc, char** argv, Options* options) {
         !real_option("--phase-scale", phaseScale, true, &detector.phaseMicrovoltsPerDegree) ||
         !real_option("--mag-intercept", magnitudeIntercept, false, &detector.magnitudeMicrovoltsAt0Db) ||
         !real_option("--phase-intercept", phaseIntercept, false, &detector.phaseMicrovoltsAt0Degrees) ||
-        !real_option("--atten-step-db", attenuationStep, false, &detector.attenuationStepDb)) {
+        !real_option("--atten-step-db", attenuationStep, false, &detector.attenuationStepDb) ||
+        !real_option("--electrical-delay-ns", electricalDelay, false, &options->plane.electricalDelayNs) ||
+        !real_option("--port-extension-ns", portExtension, false, &options->plane.portExtensionNs) ||
+        !real_option("--port-extension-loss-db", portExtensionLoss, false, &options->plane.portExtensionLossDb) ||
+        !real_option("--z0", z0, false, &options->plane.referenceOhm)) {
         return kExitBadInput;
     }
     const std::string apertureProblem = measure::group_delay_aperture_problem(options->settings.groupDelayAperture);
@@ -439,6 +486,7 @@ int parse_command_line(int argc, char** argv, Options* options) {
          {std::pair<const char*, const std::string*>{"--output", &options->outputPath},
           {"--frequencies", &options->frequenciesPath}, {"--calibration", &options->calibrationPath},
           {"--touchstone", &options->touchstonePath}, {"--markers-file", &options->markersPath},
+          {"--kit", &options->kitPath},
           {"--reference", &options->referencePath}}) {
         if (given_empty(app, name, *value)) return bad(std::string(name) + ": the file name is empty");
     }
@@ -470,6 +518,21 @@ int parse_command_line(int argc, char** argv, Options* options) {
     }
     const int reflection = check_reflection(options);
     if (reflection >= 0) return reflection;
+    const std::string planeProblem = measure::reference_plane_problem(options->plane, options->settings.reflection);
+    if (!planeProblem.empty()) return bad(planeProblem);
+    if (!options->standard.empty() && !measure::is_plain_reference(options->plane)) {
+        return bad("a standard is measured at the calibration plane: leave out --electrical-delay-ns, "
+                   "--port-extension-ns, --port-extension-loss-db and --z0");
+    }
+    if (!options->kitPath.empty()) {
+        if (!options->settings.reflection) return bad("--kit defines reflection standards: add --reflection");
+        std::string text, why;
+        if (!read_kit_text(options->kitPath, &text, &why) ||
+            !measure::parse_kit(text, &options->kit, &why)) {
+            return bad("--kit " + options->kitPath + ": " + why);
+        }
+        options->hasKit = true;
+    }
     const std::string unusable = measure::sweep_settings_problem(options->settings);
     if (!unusable.empty()) return bad(unusable + (loop.selector != OSTREL_ADC_BOTH ? " (--adc both)" : ""));
     if (!options->touchstonePath.empty()) {
@@ -495,6 +558,14 @@ int parse_command_line(int argc, char** argv, Options* options) {
     const std::string shared = same_file(*options);
     if (!shared.empty()) return bad(shared);
     return -1;
+}
+
+measure::MeasuredSweep sweep_of(const Options& options) {
+    measure::MeasuredSweep sweep(options.settings);
+    if (options.hasKit) sweep.set_kit(options.kit);
+    std::string why;
+    sweep.set_reference_plane(options.plane, &why);  // checked with the command line
+    return sweep;
 }
 
 }  // namespace common

@@ -36,8 +36,12 @@ struct Options {
     std::string plotPath;    // empty: no plot
     bool logAxis = false;    // a logarithmic frequency axis (log sweeps always)
     std::string frequenciesPath;  // a list plan's file
-    std::string standard;         // "thru", "open", "short" or "load": measure it into the calibration
+    std::string standard;         // "thru", "isolation", "open", "short" or "load": measure it into the calibration
     std::string calibrationPath;  // the calibration to apply, or to add to
+    std::string kitPath;          // --kit: the reflection standards' kit file
+    bool hasKit = false;          // the kit read from it
+    measure::CalibrationKit kit;
+    measure::ReferencePlane plane;  // --electrical-delay-ns, --port-extension-ns/-loss-db, --z0
     std::string touchstonePath;
     measure::TouchstoneFormat touchstoneFormat = measure::TouchstoneFormat::Db;
     bool markers = false;
@@ -68,6 +72,10 @@ inline bool measures_phase(const Options& options) {
 // The lowest and the highest planned frequency (0 for an empty plan).
 std::uint32_t lowest_planned_hz(const measure::FrequencyPlan& plan);
 std::uint32_t highest_planned_hz(const measure::FrequencyPlan& plan);
+
+// The measured sweep of `options`: their settings, kit and reference plane
+// (checked when the command line was read).
+measure::MeasuredSweep sweep_of(const Options& options);
 
 // Fills `options` from the command line. Returns -1 to go on, or the exit
 // code to stop with (0 after --help or --version), having said why on

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "access.h"
+#include "measure/calibration/kit_file.h"
 #include "measure/formats/reference_file.h"
 #include "measure/numbers/number_text.h"
 #include "connections.h"
@@ -180,7 +181,7 @@ void LiveServer::add_routes() {
         if (request.body.empty()) {
             answer(response, 400,
                    "no setting was given: the settings come as form fields (start, stop, points, spacing, "
-                   "averages) in the body");
+                   "averages, electrical_delay_ns, port_extension_ns, port_extension_loss_db, z0) in the body");
             return;
         }
         if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
@@ -192,6 +193,23 @@ void LiveServer::add_routes() {
         std::string why;
         if (!parse_form_fields(request.body, &fields, &why) ||
             !apply_settings_form(fields, sweeper_.settings(), sweeper_.calibration(), &next, &why)) {
+            answer(response, 400, why);
+            return;
+        }
+        sweeper_.change_settings(next);
+        response.set_content(sweeper_.status_json(), "application/json");
+    });
+
+    // A calibration kit for the reflection standards: the kit file's text
+    // as the body (empty: none), read by the layer's kit reader.
+    server_->Post("/api/kit", [this](const httplib::Request& request, httplib::Response& response) {
+        if (request.body.size() > measure::kMaximumKitFileBytes) {
+            answer(response, 413, "a kit file is at most " + std::to_string(measure::kMaximumKitFileBytes) + " bytes");
+            return;
+        }
+        common::Options next;
+        std::string why;
+        if (!apply_kit_text(request.body, sweeper_.settings(), sweeper_.calibration(), &next, &why)) {
             answer(response, 400, why);
             return;
         }

@@ -7,7 +7,10 @@
 //   GET  /api/sweep.csv     the last complete sweep, as the sweep tool writes it
 //   GET  /api/sweep.s2p     the same as a Touchstone file (?format=db|ma|ri);
 //                           /api/sweep.s1p for a reflection sweep
-//   POST /api/settings      form fields start, stop, points, spacing, averages
+//   POST /api/settings      form fields start, stop, points, spacing, averages,
+//                           electrical_delay_ns, port_extension_ns,
+//                           port_extension_loss_db, z0
+//   POST /api/kit           a kit file's text as the body (empty: no kit)
 //   POST /api/hold, /api/run
 //
 // Every POST carries the token in the X-Ostrel-Token header, and the

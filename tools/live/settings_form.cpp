@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "json_text.h"
+#include "measure/calibration/kit_file.h"
 #include "measure/measured_sweep.h"
+#include "measure/numbers/number_text.h"
 #include "measure/plans/frequency_plan.h"
 #include "measure/plans/frequency_text.h"
 
@@ -135,6 +137,18 @@ bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
                 return false;
             }
             planChanged = true;
+        } else if (name == "electrical_delay_ns" || name == "port_extension_ns" ||
+                   name == "port_extension_loss_db" || name == "z0") {
+            measure::ReferencePlane& plane = options.plane;
+            double* target = name == "electrical_delay_ns"  ? &plane.electricalDelayNs
+                             : name == "port_extension_ns" ? &plane.portExtensionNs
+                             : name == "z0"                ? &plane.referenceOhm
+                                                           : &plane.portExtensionLossDb;
+            std::string numberWhy;
+            if (!measure::parse_real(value, target, &numberWhy)) {
+                *why = name + ": '" + value + "' " + numberWhy;
+                return false;
+            }
         } else if (name == "averages") {
             if (!whole_number(value, 1, kMaxLiveAverages, &options.settings.loop.averages)) {
                 *why = "averages: '" + value + "' is not a whole number from 1 to " +
@@ -183,8 +197,32 @@ bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
             if (!why->empty()) return false;
         }
     }
+    *why = measure::reference_plane_problem(options.plane, options.settings.reflection);
+    if (!why->empty()) return false;
     if (calibration != nullptr) {
-        measure::MeasuredSweep trial(options.settings);
+        measure::MeasuredSweep trial = common::sweep_of(options);
+        if (!trial.apply_calibration(*calibration, why)) return false;
+    }
+    *next = options;
+    return true;
+}
+
+bool apply_kit_text(const std::string& text, const common::Options& current,
+                    const measure::Calibration* calibration, common::Options* next, std::string* why) {
+    if (!current.settings.reflection) {
+        *why = "a kit defines the open, short and load of a reflection calibration, and this is a transmission sweep";
+        return false;
+    }
+    common::Options options = current;
+    options.hasKit = !text.empty();
+    options.kit = measure::CalibrationKit{};
+    if (options.hasKit && !measure::parse_kit(text, &options.kit, why)) {
+        *why = "the kit: " + *why;
+        return false;
+    }
+    options.kitPath.clear();
+    if (calibration != nullptr) {
+        measure::MeasuredSweep trial = common::sweep_of(options);
         if (!trial.apply_calibration(*calibration, why)) return false;
     }
     *next = options;
@@ -201,7 +239,12 @@ std::string settings_json(const common::Options& options) {
            ",\"aperture\":" + std::to_string(options.settings.groupDelayAperture) +
            ",\"spacing\":" + json_string(measure::spacing_name(plan.spacing)) +
            ",\"startText\":" + json_string(measure::format_frequency(startHz)) +
-           ",\"stopText\":" + json_string(measure::format_frequency(stopHz)) + "}";
+           ",\"stopText\":" + json_string(measure::format_frequency(stopHz)) +
+           ",\"electricalDelayNs\":" + json_number(options.plane.electricalDelayNs) +
+           ",\"portExtensionNs\":" + json_number(options.plane.portExtensionNs) +
+           ",\"portExtensionLossDb\":" + json_number(options.plane.portExtensionLossDb) +
+           ",\"z0\":" + json_number(options.plane.referenceOhm) +
+           ",\"kit\":" + json_string(options.hasKit ? options.kit.name : "") + "}";
 }
 
 }  // namespace live

@@ -1,7 +1,11 @@
 // The sweep settings the page may change, as the form fields it sends:
 // start, stop (frequencies in the sweep tool's syntax: 10k, 1.5M), points,
-// spacing (lin or log), averages and aperture (the points group delay is
-// taken over, odd). A field left out keeps its value.
+// spacing (lin or log), averages, aperture (the points group delay is
+// taken over, odd), and where the results are referred to:
+// electrical_delay_ns, port_extension_ns, port_extension_loss_db and z0
+// (numbers, as the sweep tool's options of those names). A field left out
+// keeps its value. Inside a calibration's span the plan may change: the
+// calibration is interpolated to it.
 #ifndef OSTREL_LIVE_SETTINGS_FORM_H
 #define OSTREL_LIVE_SETTINGS_FORM_H
 
@@ -37,7 +41,17 @@ bool apply_settings_form(const std::multimap<std::string, std::string>& fields,
                          const common::Options& current, const measure::Calibration* calibration,
                          common::Options* next, std::string* why);
 
-// The settings the page shows, as a JSON object.
+// `current` with the kit of `text` (a kit file; empty: none, so the
+// calibration file's own kit or ideal standards), into *next. False, with
+// *why naming the line, for a text that is not a kit file, a transmission
+// sweep, or a kit the calibration's standards give no terms with.
+bool apply_kit_text(const std::string& text, const common::Options& current,
+                    const measure::Calibration* calibration, common::Options* next, std::string* why);
+
+// The settings the page shows, as a JSON object: start, stop, points,
+// averages, spacing, startText, stopText, electricalDelayNs,
+// portExtensionNs, portExtensionLossDb, z0 and kit (its name; empty: none
+// given).
 std::string settings_json(const common::Options& options);
 
 }  // namespace live

@@ -9,6 +9,13 @@
 namespace live {
 namespace {
 
+// The calibration's warnings as a JSON array of strings.
+std::string warnings_json(const std::vector<std::string>& warnings) {
+    std::vector<std::string> quoted;
+    for (const std::string& warning : warnings) quoted.push_back(json_string(warning));
+    return json_array(quoted);
+}
+
 using Clock = std::chrono::steady_clock;
 
 // [["peak","10.000000 MHz, -1.000 dB"],...] from the markers' lines.
@@ -77,9 +84,16 @@ Sweeper::Sweeper(VNADeviceHelper* instrument, const common::Options& initial,
       config_(config),
       stopRequest_(stopRequest),
       options_(initial) {
-    const measure::MeasuredSweep first = new_sweep(initial);
-    calibrationState_ = first.calibration_state();
-    calibrated_ = first.calibrated();
+    describe_calibration(new_sweep(initial));
+}
+
+void Sweeper::describe_calibration(const measure::MeasuredSweep& sweep) {
+    calibrationState_ = sweep.calibration_state();
+    calibrated_ = sweep.calibrated();
+    interpolatedFrom_ = sweep.interpolated_from();
+    kitName_ = sweep.kit_name();
+    isolation_ = sweep.isolation_applied();
+    calibrationWarnings_ = sweep.calibration_warnings();
 }
 
 const measure::MeasuredSweep& Sweeper::prepared(const common::Options& options, std::uint64_t generation) {
@@ -92,7 +106,7 @@ const measure::MeasuredSweep& Sweeper::prepared(const common::Options& options, 
 }
 
 measure::MeasuredSweep Sweeper::new_sweep(const common::Options& options) const {
-    measure::MeasuredSweep sweep(options.settings);
+    measure::MeasuredSweep sweep = common::sweep_of(options);
     std::string why;
     // Every settings change was checked against the calibration
     // (apply_settings_form), so it applies.
@@ -269,6 +283,8 @@ void Sweeper::change_settings(const common::Options& next) {
         set_error_locked("the smoothing was turned off: " + why);
         options_.smoothPercent = 0.0;
     }
+    // The calibration's state follows the plan: interpolated or not.
+    describe_calibration(new_sweep(options_));
     changed_locked();
 }
 
@@ -397,6 +413,10 @@ std::string Sweeper::status_json_locked() const {
            ",\"reflection\":" + std::string(reflection_ ? "true" : "false") +
            ",\"calibrated\":" + std::string(calibrated_ ? "true" : "false") +
            ",\"calibration\":" + json_string(calibrationState_) +
+           ",\"interpolatedFrom\":" + std::to_string(interpolatedFrom_) +
+           ",\"kit\":" + json_string(kitName_) +
+           ",\"isolation\":" + std::string(isolation_ ? "true" : "false") +
+           ",\"calibrationWarnings\":" + warnings_json(calibrationWarnings_) +
            ",\"reference\":" + (options_.reference.frequencyHz.empty() ? std::string("null")
                                                                        : json_string(options_.reference.name)) +
            ",\"math\":" + json_string(measure::trace_math_name(options_.math)) +

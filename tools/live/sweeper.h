@@ -135,6 +135,15 @@ private:
     // every sweep, which all have the first sweep's path.
     std::string calibrationState_;
     bool calibrated_ = false;
+    // What the calibration of the settings of the moment is made of: how
+    // many points it was interpolated from (0: its own plan), the kit a
+    // reflection calibration was solved against, an isolation taken out.
+    std::size_t interpolatedFrom_ = 0;
+    std::string kitName_;
+    bool isolation_ = false;
+    void describe_calibration(const measure::MeasuredSweep& sweep);  // with mutex_ held
+    // What the calibration's standards show that such standards cannot.
+    std::vector<std::string> calibrationWarnings_;
     // Counts changes of settings, hold and stop; read at every point.
     std::atomic<std::uint64_t> generation_{0};
     bool held_ = false;

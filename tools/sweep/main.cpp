@@ -181,7 +181,7 @@ static int run_sweep_tool(int argc, char** argv) {
     }
     // A standard is measured as it is; any other sweep is corrected by the
     // calibration (a thru, or the open, short and load of a reflection sweep).
-    measure::MeasuredSweep sweep(options.settings);
+    measure::MeasuredSweep sweep = common::sweep_of(options);
     if (!options.calibrationPath.empty()) {
         measure::Calibration calibration;
         const int prepared = common::prepare_calibration(options, &calibration);
@@ -190,6 +190,7 @@ static int run_sweep_tool(int argc, char** argv) {
         if (options.standard.empty() && !sweep.apply_calibration(calibration, &why)) {
             return fail(common::kExitBadInput, "--calibration " + options.calibrationPath + ": " + why);
         }
+        common::say_calibration_warnings(sweep);
     }
     {
         std::string why;

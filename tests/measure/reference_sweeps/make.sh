@@ -4,8 +4,10 @@
 # date, 21 points from 1 to 60 MHz without retries; a thru of the simulated
 # cables and an open, short and load of its bridge into calibration files,
 # then each path uncalibrated and calibrated, whole and stopped by a read
-# that fails (the 40th). The files here were written by the sweep tool as it
-# was before it measured with measure::MeasuredSweep.
+# that fails (the 40th). The files here were first written by the sweep tool
+# as it was before it measured with measure::MeasuredSweep, and written again
+# when every sweep of the simulator came to draw noise of its own and the
+# markers took the -3 dB points from a fitted reference level.
 set -euo pipefail
 tool=$(realpath "$1"); mkdir -p "$2"; cd "$2"
 rm -f thru.cal bridge.cal
