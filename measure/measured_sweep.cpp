@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "measure/calibration/reflection_calibration.h"
@@ -96,6 +97,11 @@ std::string sweep_settings_problem(const SweepSettings& settings) {
         return "the ADC selector must be the first converter (0), the second (2) or both (3)";
     }
     if (settings.loop.averages < 1) return "averages must be at least 1";
+    // The loop waits in microseconds, counted in 32 bits.
+    if (settings.loop.timeoutMilliseconds > UINT32_MAX / 1000) {
+        return "the time-out must be at most " + std::to_string(UINT32_MAX / 1000) + " ms, not " +
+               std::to_string(settings.loop.timeoutMilliseconds);
+    }
     if (settings.reflection && selector != OSTREL_ADC_BOTH) {
         return "a reflection sweep reads magnitude and phase: both converters";
     }

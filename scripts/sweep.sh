@@ -51,7 +51,7 @@ status=0
 "$tool" --start 5M --stop 15M --points 201 --averages 2 --markers "$@" \
   --output "$new_csv" --plot "$new_plot" || status=$?
 if [ "$status" -ne 0 ] || [ ! -f "$new_csv" ] || [ ! -f "$new_plot" ]; then
-  rm -f "$new_csv" "$new_plot" "$new_csv.partial"
+  rm -f "$new_csv" "$new_plot" "$new_csv".partial-*
   echo "==== the sweep failed (exit $status): out/sweep.csv and out/sweep.png are unchanged" >&2
   exit $((status == 0 ? 1 : status))
 fi

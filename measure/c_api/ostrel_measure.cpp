@@ -16,6 +16,7 @@
 #include "measure/calibration/kit_file.h"
 #include "measure/checks/standard_checks.h"
 #include "measure/defaults.h"
+#include "measure/files/input_file.h"
 #include "measure/files/whole_file.h"
 #include "measure/formats/file_head.h"
 #include "measure/measured_sweep.h"
@@ -560,6 +561,17 @@ int32_t ostrel_measure_write_file(const char* path, const char* text, char* why,
         return 0;
     } catch (const std::exception& error) {
         return refuse(why, whySize, error.what());
+    }
+}
+
+char* ostrel_measure_read_file(const char* path, char* why, size_t whySize) {
+    try {
+        std::string text, reason;
+        const bool read = measure::read_text_file(path, &text, &reason);
+        return text_or_refusal(read, text, reason, why, whySize);
+    } catch (const std::exception& error) {
+        refuse(why, whySize, error.what());
+        return nullptr;
     }
 }
 

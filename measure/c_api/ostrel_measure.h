@@ -367,9 +367,12 @@ OSTREL_MEASURE_API char* ostrel_measure_marker_readouts(const OstrelMeasureSweep
                                                         size_t levelCount, int32_t format,
                                                         char* why, size_t whySize);
 
-/* Writes `text` to the file `path` as the sweep tool writes its files:
- * beside it, then renamed into place, so that the file is the old one or
- * the whole new one. -1, with why, when it cannot be written. */
+/* Writes `text` to the file `path` as the sweep tool writes its files: a
+ * plain file (or a new name) through a new file beside it, renamed into
+ * place, so that the file is the old one or the whole new one, with the
+ * mode it had; a link's target so, the link kept; a stream (a FIFO, a
+ * character device, /dev/stdout) in place. -1, with why, when it cannot be
+ * written (a folder, say), the name as it was. */
 OSTREL_MEASURE_API int32_t ostrel_measure_write_file(const char* path, const char* text, char* why,
                                                      size_t whySize);
 
@@ -406,6 +409,11 @@ OSTREL_MEASURE_API int32_t ostrel_measure_gated_response(const OstrelMeasureSwee
                                                          const char* gate, const char* gateWindow,
                                                          double* real, double* imag, char* why,
                                                          size_t whySize);
+/* The text of the input file `path` (a frequency list, a calibration
+ * file), to be freed with ostrel_measure_free; null, with why, when it
+ * cannot be read, is larger than the layer reads (512 MiB) or is not text
+ * (a NUL byte in it; /dev/zero is refused at once). Version 3. */
+OSTREL_MEASURE_API char* ostrel_measure_read_file(const char* path, char* why, size_t whySize);
 
 /* Files read back, references and smoothing (version 3).
  *

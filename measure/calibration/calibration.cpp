@@ -3,10 +3,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <sstream>
+#include <string_view>
 
 #include "measure/calibration/kit_file.h"
 #include "measure/checks/standard_checks.h"
+#include "measure/numbers/quoted_text.h"
 #include "measure/plans/frequency_text.h"
 #include "measure/formats/file_numbers.h"
 
@@ -31,10 +32,23 @@ constexpr DetectorField kDetectorFields[] = {
     {"attenuation_step_db", &DetectorModel::attenuationStepDb, "the attenuator step", " dB"},
 };
 
-std::vector<std::string> words_of(const std::string& line) {
+// The words of a line before any '#', at most kMostWords of them: no line
+// of the format has more, so a line of a million words is refused as one
+// with too many without holding them all.
+constexpr std::size_t kMostWords = 8;
+std::vector<std::string> words_of(std::string_view line) {
+    line = line.substr(0, line.find('#'));
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
     std::vector<std::string> words;
-    std::istringstream stream(line.substr(0, line.find('#')));
-    for (std::string word; stream >> word;) words.push_back(word);
+    std::size_t at = 0;
+    while (words.size() < kMostWords) {
+        while (at < line.size() && blank(line[at])) ++at;
+        if (at == line.size()) break;
+        std::size_t end = at;
+        while (end < line.size() && !blank(line[end])) ++end;
+        words.emplace_back(line.substr(at, end - at));
+        at = end;
+    }
     return words;
 }
 
@@ -60,10 +74,9 @@ bool word32(const std::string& text, std::uint32_t* value) {
 // Reads the file line by line, saying where it stopped.
 class Parser {
 public:
-    Parser(const std::string& text, std::string* why) : why_(why) {
-        std::istringstream stream(text);
-        for (std::string line; std::getline(stream, line);) lines_.push_back(line);
-    }
+    // The text is read a line at a time as it is parsed, so that a file of
+    // many short lines never becomes as many strings at once.
+    Parser(const std::string& text, std::string* why) : text_(text), why_(why) {}
 
     bool parse(Calibration* out) {
         Calibration read;
@@ -72,7 +85,7 @@ public:
             return refuse("not a calibration file (it must begin with '" + std::string(kMagic) + " " +
                           kVersion + "')");
         }
-        if (words[1] != kVersion) return refuse("calibration format " + words[1] + " is not known (this is " + kVersion + ")");
+        if (words[1] != kVersion) return refuse("calibration format " + quoted_value(words[1]) + " is not known (this is " + kVersion + ")");
         if (!header(&read)) return false;
         std::vector<bool> kitKeys;
         while (next(&words)) {
@@ -88,7 +101,7 @@ public:
             CalibrationStandard standard;
             standard.name = words[1];
             standard.measuredAt = words[2];
-            if (find_standard(read, standard.name) != nullptr) return refuse("standard '" + standard.name + "' appears twice");
+            if (find_standard(read, standard.name) != nullptr) return refuse("standard " + quoted_value(standard.name) + " appears twice");
             if (!values(read.settings.plan.plannedHz.size(), &standard)) return false;
             read.standards.push_back(standard);
         }
@@ -99,15 +112,19 @@ public:
 private:
     // The next line with words on it.
     bool next(std::vector<std::string>* words) {
-        while (line_ < lines_.size()) {
-            *words = words_of(lines_[line_++]);
+        while (at_ < text_.size()) {
+            std::size_t end = text_.find('\n', at_);
+            if (end == std::string::npos) end = text_.size();
+            *words = words_of(std::string_view(text_).substr(at_, end - at_));
+            at_ = end + 1;
+            linesRead_ = ++line_;
             if (!words->empty()) return true;
         }
         return false;
     }
 
     bool refuse(const std::string& message) {
-        *why_ = line_ == 0 || line_ > lines_.size() ? message
+        *why_ = line_ == 0 || line_ > linesRead_ ? message
                                                     : "line " + std::to_string(line_) + ": " + message;
         return false;
     }
@@ -133,7 +150,7 @@ private:
         read->settings.attenuationCode = static_cast<int>(code);
         for (const DetectorField& field : kDetectorFields) {
             if (!key(field.key, &words)) return false;
-            if (!read_number(words[1], &(read->settings.detector.*field.field))) return refuse(words[1] + " is not a number");
+            if (!read_number(words[1], &(read->settings.detector.*field.field))) return refuse(quoted_value(words[1]) + " is not a number");
         }
         const std::string problem = check_detector_model(read->settings.detector);
         if (!problem.empty()) return refuse(problem);
@@ -155,7 +172,7 @@ private:
             std::uint32_t fields[4] = {};
             if (words.size() != 5 || words[0] != "point") return refuse("'point INDEX PLANNED_HZ TUNING_WORD HZ' was expected");
             for (int i = 0; i < 4; ++i) {
-                if (!word32(words[static_cast<std::size_t>(i) + 1], &fields[i])) return refuse(words[static_cast<std::size_t>(i) + 1] + " is not a whole number");
+                if (!word32(words[static_cast<std::size_t>(i) + 1], &fields[i])) return refuse(quoted_value(words[static_cast<std::size_t>(i) + 1]) + " is not a whole number");
             }
             if (fields[0] != index) return refuse("point " + std::to_string(index) + " was expected here");
             plan->plannedHz.push_back(fields[1]);
@@ -183,7 +200,9 @@ private:
         return true;
     }
 
-    std::vector<std::string> lines_;
+    const std::string& text_;
+    std::size_t at_ = 0;         // where the next line begins
+    std::size_t linesRead_ = 0;  // lines of the text read so far
     std::size_t line_ = 0;
     std::string* why_;
 };

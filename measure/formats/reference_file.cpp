@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "measure/files/input_file.h"
 #include "measure/formats/sweep_csv_reader.h"
 
 namespace measure {
@@ -25,33 +26,7 @@ bool is_csv_name(const std::string& fileName) {
 }  // namespace
 
 bool read_bounded_text(const std::string& path, std::size_t limit, std::string* text, std::string* why) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *why = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::string read;
-    char buffer[65536];
-    bool ok = true;
-    while (true) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        if (got == 0) {
-            if (std::ferror(file)) {
-                *why = "cannot read " + path;
-                ok = false;
-            }
-            break;
-        }
-        if (read.size() + got > limit) {
-            *why = path + " is larger than " + std::to_string(limit) + " bytes";
-            ok = false;
-            break;
-        }
-        read.append(buffer, got);
-    }
-    std::fclose(file);
-    if (ok) *text = std::move(read);
-    return ok;
+    return read_text_file(path, text, why, limit);
 }
 
 bool reference_from_network(const NetworkData& data, bool reflection, ReferenceTrace* trace, std::string* why) {

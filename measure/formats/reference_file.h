@@ -11,8 +11,9 @@
 
 namespace measure {
 
-// The whole of the file at `path`, refused (false, with *why) when it
-// cannot be read or is larger than `limit` bytes.
+// The whole of the text file at `path`, refused (false, with *why) when it
+// cannot be read, is larger than `limit` bytes or holds a NUL byte (see
+// measure/files/input_file.h).
 bool read_bounded_text(const std::string& path, std::size_t limit, std::string* text, std::string* why);
 
 // The parameter a sweep compares with: S11 for reflection, S21 for

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "measure/numbers/quoted_text.h"
 #include "measure/plans/frequency_text.h"
 #include "measure/plans/synthesised_frequency.h"
 #include "ostrel.h"
@@ -160,12 +161,16 @@ bool parse_frequency_list(const std::string& text, std::uint32_t referenceClockH
         line = trimmed(line);
         if (line.empty()) continue;
 
-        const std::string where = "line " + std::to_string(lineNumber) + ": '" + line + "' ";
+        const std::string where = "line " + std::to_string(lineNumber) + ": " + quoted_value(line) + " ";
         std::uint32_t hertz = 0;
         std::string problem;
         if (!parse_frequency(line, &hertz, &problem)) return refuse(why, where + problem);
         if (!below_limit(hertz, referenceClockHz)) {
             return refuse(why, where + "is " + clock_limit(referenceClockHz));
+        }
+        if (read.size() == kMostListedFrequencies) {
+            return refuse(why, "line " + std::to_string(lineNumber) + ": more than " +
+                                   std::to_string(kMostListedFrequencies) + " frequencies");
         }
         read.push_back(hertz);
     }

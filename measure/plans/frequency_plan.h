@@ -9,6 +9,7 @@
 #ifndef OSTREL_MEASURE_FREQUENCY_PLAN_H
 #define OSTREL_MEASURE_FREQUENCY_PLAN_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,7 +65,9 @@ std::string repeated_word_problem(const FrequencyPlan& plan);
 // syntax (10000, 10k, 1.5M), blank lines and '#' comments (whole lines or
 // after a value) ignored. Every value must lie below half the reference
 // clock. False, with *why naming the first bad line ("line 4: ..."), and
-// nothing stored.
+// nothing stored; also when it holds more than kMostListedFrequencies,
+// which is found at the first frequency too many, before more is read.
+constexpr std::size_t kMostListedFrequencies = 1000000;
 bool parse_frequency_list(const std::string& text, std::uint32_t referenceClockHz,
                           std::vector<std::uint32_t>* plannedHz, std::string* why);
 

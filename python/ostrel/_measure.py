@@ -8,6 +8,7 @@ that the sweep tool runs; this module only moves records and arrays across.
 from __future__ import annotations
 
 import ctypes
+import errno
 import os
 from ctypes import (CFUNCTYPE, POINTER, Structure, c_char, c_char_p, c_double, c_int, c_int32,
                     c_size_t, c_uint32, c_void_p)
@@ -195,6 +196,7 @@ PROTOTYPES = {
                                                   c_size_t]),
     "ostrel_measure_gated_response": (c_int32, [_SWEEP, c_int32, c_char_p, c_double, c_char_p, c_char_p,
                                                 _f64p, _f64p, _WHY, c_size_t]),
+    "ostrel_measure_read_file": (c_void_p, [c_char_p, _WHY, c_size_t]),
     "ostrel_measure_read_touchstone": (c_int32, [c_char_p, c_size_t, c_int32, POINTER(Network), _WHY,
                                                  c_size_t]),
     "ostrel_measure_read_reference": (c_int32, [c_char_p, c_char_p, c_size_t, c_int32, POINTER(Network),
@@ -301,11 +303,30 @@ def standard_warnings(calibration_text: str, reflection: bool) -> List[str]:
 
 
 def write_file(path: str, text: str) -> None:
-    """Writes a file as the sweep tool does: beside it, then renamed into
-    place. OSError when it cannot be written."""
+    """Writes a file as the sweep tool does: a plain file through a new one
+    beside it, renamed into place with the old file's mode; a link's target
+    so; a stream (a FIFO, /dev/stdout) in place. OSError when it cannot be
+    written."""
     why = _why()
     if library().ostrel_measure_write_file(os.fsencode(path), text.encode(), why, len(why)) != 0:
         raise OSError(why.value.decode())
+
+
+def read_file(path: str) -> str:
+    """The text of an input file (a frequency list, a calibration file),
+    read as the sweep tool reads it: bounded in size, and refused when it is
+    not text. OSError when it cannot be read."""
+    why = _why()
+    address = library().ostrel_measure_read_file(os.fsencode(path), why, len(why))
+    if not address:
+        reason = why.value.decode(errors="replace")
+        if not os.path.exists(path):
+            raise FileNotFoundError(errno.ENOENT, reason, path)
+        raise OSError(reason)
+    try:
+        return ctypes.string_at(address).decode("utf-8", errors="replace")
+    finally:
+        library().ostrel_measure_free(address)
 
 
 def default_settings() -> Settings:

@@ -81,7 +81,7 @@ class Instrument:
 
     def __init__(self, reference_clock_hz: int = DEFAULT_REFERENCE_CLOCK_HZ,
                  detector: Optional[DetectorModel] = None, open: bool = False) -> None:
-        self.reference_clock_hz = int(reference_clock_hz)
+        self.reference_clock_hz = _whole(reference_clock_hz, "reference_clock_hz", 1)
         self.detector = detector if detector is not None else DetectorModel()
         self._handle: Optional[ctypes._Pointer] = None  # type: ignore[name-defined]
         self._lock = threading.RLock()
@@ -209,7 +209,7 @@ class Instrument:
         the raw (magnitude, phase) words of `averages` readings."""
         averages = _whole(averages, "averages", 1)
         settle_us = _whole(settle_us, "settle_us", 0)
-        timeout_us = _whole(timeout_ms, "timeout_ms", 1) * 1000
+        timeout_us = _whole(timeout_ms, "timeout_ms", 1, _UINT32_MAX // 1000) * 1000
         first, second = ctypes.c_uint32(), ctypes.c_uint32()
         stamp = ctypes.c_uint32()
         words = []
@@ -316,8 +316,8 @@ class Instrument:
         if settle_us is not None:
             settings.settleMicroseconds = _whole(settle_us, "settle_us", 0)
         if timeout_ms is not None:
-            settings.timeoutMilliseconds = _whole(timeout_ms, "timeout_ms", 1)
-        settings.selector = int(selector)
+            settings.timeoutMilliseconds = _whole(timeout_ms, "timeout_ms", 1, _UINT32_MAX // 1000)
+        settings.selector = _whole(selector, "selector", 0, 0x7FFFFFFF)
         settings.reflection = 1 if reflection else 0
         settings.allowRepeats = 1 if allow_repeats else 0
         if group_delay_aperture is not None:
@@ -325,8 +325,8 @@ class Instrument:
         listed = None
         if frequencies is not None:
             if isinstance(frequencies, (str, os.PathLike)):
-                with open(frequencies, encoding="utf-8") as stream:
-                    listed = _measure.parse_frequency_list(stream.read(), self.reference_clock_hz)
+                listed = _measure.parse_frequency_list(_measure.read_file(os.fspath(frequencies)),
+                                                       self.reference_clock_hz)
             else:
                 listed = [_hertz(f) for f in frequencies]
             spacing, start_hz, stop_hz, count = "list", 0, 0, len(listed)
@@ -369,9 +369,16 @@ class Instrument:
         return settings
 
 
-def _whole(value: int, name: str, minimum: int) -> int:
-    if int(value) != value or value < minimum:
-        raise ValueError(f"{name} must be a whole number of at least {minimum}, not {value}")
+#: The largest value of the C interface's unsigned 32-bit arguments.
+_UINT32_MAX = 0xFFFFFFFF
+
+
+def _whole(value: int, name: str, minimum: int, maximum: int = _UINT32_MAX) -> int:
+    """`value` as a whole number from `minimum` to `maximum` (by default the
+    range of the 32-bit argument it is passed to, which would otherwise
+    keep only its low bits); ValueError naming `name` otherwise."""
+    if isinstance(value, bool) or int(value) != value or not minimum <= value <= maximum:
+        raise ValueError(f"{name} must be a whole number from {minimum} to {maximum}, not {value}")
     return int(value)
 
 

@@ -342,8 +342,7 @@ class SweepResult:
         too; an empty list when the standards look as they must."""
         existing = None
         try:
-            with open(path, encoding="utf-8") as stream:
-                existing = stream.read()
+            existing = _measure.read_file(os.fspath(path))
         except FileNotFoundError:
             pass
         text = self._sweep.calibration_text(standard, existing, date)
@@ -443,8 +442,7 @@ def run_sweep(handle, settings: "_measure.Settings", spacing: str,
         sweep.set_smoothing(smooth)
         sweep.smoothing = float(smooth)
     if calibration is not None:
-        with open(calibration, encoding="utf-8") as stream:
-            text = stream.read()
+        text = _measure.read_file(os.fspath(calibration))
         try:
             sweep.set_calibration(text)
         except _measure.LayerError as error:

@@ -3,6 +3,8 @@ its header."""
 
 import re
 
+import pytest
+
 from conftest import SOURCE_ROOT, assert_same_layout, c_layout
 from ostrel import _measure
 
@@ -34,3 +36,14 @@ def test_records_have_the_c_layout(tmp_path):
                        for name, record in records.items()})
     for name, record in records.items():
         assert_same_layout(record, layout[name])
+
+
+def test_the_layer_refuses_a_time_out_its_microseconds_cannot_hold():
+    # The loop waits in microseconds, counted in 32 bits: 4294968 ms would
+    # wrap to a 704 us wait for any caller of the C interface.
+    settings = _measure.default_settings()
+    settings.timeoutMilliseconds = 4294968
+    with pytest.raises(_measure.LayerError, match="the time-out must be at most 4294967 ms"):
+        _measure.Sweep(settings, "lin", 1_000_000, 2_000_000, 3)
+    settings.timeoutMilliseconds = 4294967
+    assert _measure.Sweep(settings, "lin", 1_000_000, 2_000_000, 3).point_count == 3

@@ -86,6 +86,48 @@ def test_bad_sweeps_are_refused_before_measuring(vna, arguments, error):
     assert len(vna.sweep(5e6, 15e6, 3)) == 3
 
 
+# Integers beyond the C interface's 32 bits would otherwise keep only their
+# low bits: 2**32 + 5 points would measure 5.
+@pytest.mark.parametrize("arguments, name", [
+    ({"start": 5e6, "stop": 15e6, "points": 2**32 + 5}, "points"),
+    ({"start": 5e6, "stop": 15e6, "points": 3, "averages": 2**32 + 1}, "averages"),
+    ({"start": 5e6, "stop": 15e6, "points": 3, "retries": 2**32}, "retries"),
+    ({"start": 5e6, "stop": 15e6, "points": 3, "settle_us": -1}, "settle_us"),
+    ({"start": 5e6, "stop": 15e6, "points": 3, "timeout_ms": 4294968}, "timeout_ms"),
+])
+def test_integers_outside_their_c_type_are_refused_by_name(vna, arguments, name):
+    with pytest.raises(ValueError, match=name):
+        vna.sweep(**arguments)
+
+
+def test_a_reading_time_out_beyond_the_microsecond_counter_is_refused(vna):
+    # 4294968 ms is 4294968000 us, which would wrap to a 704 us wait.
+    with pytest.raises(ValueError, match="timeout_ms must be a whole number from 1 to 4294967"):
+        vna.read(timeout_ms=4294968)
+
+
+def test_input_files_are_read_bounded_and_refused_when_not_text(vna, tmp_path):
+    with pytest.raises(OSError, match="/dev/zero is not a text file"):
+        vna.sweep(frequencies="/dev/zero")
+    with pytest.raises(OSError, match="/dev/zero is not a text file"):
+        vna.sweep(5e6, 15e6, 3, calibration="/dev/zero")
+
+
+def test_files_keep_their_mode_and_links(vna, tmp_path):
+    whole = vna.sweep(5e6, 15e6, 3)
+    shared = tmp_path / "shared.csv"
+    shared.write_text("old\n")
+    shared.chmod(0o664)
+    whole.to_csv(shared)
+    assert shared.stat().st_mode & 0o7777 == 0o664
+    assert shared.read_text() == whole.csv_text()
+    (tmp_path / "current.cal").symlink_to("dated.cal")
+    whole.save_calibration(tmp_path / "current.cal")
+    assert (tmp_path / "current.cal").is_symlink()
+    assert (tmp_path / "dated.cal").read_text().startswith("ostrel-calibration")
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["current.cal", "dated.cal", "shared.csv"]
+
+
 def test_a_failed_point_is_retried_or_raises_with_the_points_so_far(simulator):
     simulator(NOISE=0, FAIL_READ_AT=20)
     with ostrel.Instrument() as vna:

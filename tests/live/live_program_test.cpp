@@ -40,6 +40,11 @@ TEST(LiveProgram, ExitsWithTheSweepToolsCodesAndMessages) {
         {{"--port", "0", "--marker", "10M"}, {}, 2, "ostrel-live: --marker is the sweep tool's"},
         {{"--port", "0", "--listen", "192.0.2.1"}, {}, 7, "cannot listen on 192.0.2.1"},
         {{"--port", "0", "--sweeps", "2", "--points", "5"}, {}, 0, "stopped after 2 complete sweeps"},
+        // --sweeps in the tools' number syntax, within its range.
+        {{"--port", "0", "--sweeps", "2e0", "--points", "5"}, {}, 0, "stopped after 2 complete sweeps"},
+        {{"--port", "0", "--sweeps", "-1"}, {}, 2, "--sweeps: '-1' is negative"},
+        {{"--port", "0", "--sweeps", "0x10"}, {}, 2, "--sweeps: '0x10' is not a number"},
+        {{"--port", "0", "--sweeps", "18446744073709551616"}, {}, 2, "--sweeps: '18446744073709551616' is too large"},
     };
     for (const auto& c : cases) {
         const auto result = tool_test::run_program(kTool, c.arguments, c.simulator);

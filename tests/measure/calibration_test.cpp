@@ -162,7 +162,7 @@ TEST(Calibration, RefusesBrokenFilesByLine) {
         std::string says;
     } cases[] = {
         {"", "not a calibration file"},
-        {"ostrel-calibration 2\n", "format 2 is not known"},
+        {"ostrel-calibration 2\n", "format '2' is not known"},
         {replaced("attenuation_code 1", "attenuation_code 9"), line_of("attenuation_code") + "the attenuation code"},
         {replaced("phase_uv_per_degree -5000", "phase_uv_per_degree 0"), "phase detector's slope"},
         {replaced("value 1 0.25 2", "value 1 0.25 two"), line_of("value 1") + "a value is not a number"},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "measure/plans/frequency_plan.h"
 #include "ostrel.h"
@@ -122,6 +124,21 @@ TEST(FrequencyPlan, ListFileRefusesBadLinesByNumber) {
         EXPECT_NE(why.find(c.says), std::string::npos) << why;
         EXPECT_EQ(planned, std::vector<std::uint32_t>{7});
     }
+}
+
+// A list stops being read at its first frequency too many, so that a huge
+// list never fills memory with frequencies that are refused anyway.
+TEST(FrequencyList, RefusesMoreFrequenciesThanAPlanHolds) {
+    std::string text;
+    for (std::size_t i = 0; i < measure::kMostListedFrequencies; ++i) text += "1M\n";
+    std::vector<std::uint32_t> planned;
+    std::string why;
+    EXPECT_TRUE(measure::parse_frequency_list(text, 180000000, &planned, &why)) << why;
+    EXPECT_EQ(planned.size(), measure::kMostListedFrequencies);
+    planned.clear();
+    EXPECT_FALSE(measure::parse_frequency_list(text + "2M\n", 180000000, &planned, &why));
+    EXPECT_EQ(why, "line 1000001: more than 1000000 frequencies");
+    EXPECT_TRUE(planned.empty());
 }
 
 }  // namespace

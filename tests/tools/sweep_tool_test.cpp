@@ -11,8 +11,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,6 +31,22 @@ namespace tool_test {
 namespace {
 
 const std::string kTool = OSTREL_SWEEP_PATH;
+
+// The new files the writer made beside `path` (FILE.partial-XXXXXX) and
+// left there.
+std::vector<std::string> new_files_beside(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = path.substr(slash + 1) + ".partial";
+    std::vector<std::string> found;
+    if (DIR* listing = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(listing)) {
+            if (std::string(entry->d_name).rfind(prefix, 0) == 0) found.push_back(folder + "/" + entry->d_name);
+        }
+        closedir(listing);
+    }
+    return found;
+}
 
 TEST(SweepTool, PeakOfTheDefaultFilterLiesAtItsCentre) {
     const RunResult run = run_program(kTool, {"--start", "5M", "--stop", "15M", "--points", "21"}, {});
@@ -155,7 +173,7 @@ TEST(SweepTool, FlagsAPointWithReadingsOutOfTheRange) {
 
 bool gnuplot_installed() { return std::system("command -v gnuplot >/dev/null 2>&1") == 0; }
 
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+[[maybe_unused]] bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // Each plot is what its name says, gnuplot's output stays out of the CSV
 // and the messages, and nothing is left beside the plot.
@@ -173,7 +191,7 @@ TEST(SweepTool, DrawsThePlotInTheFormatOfItsName) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(parse_csv(run.out).rows.size(), 41u);
         EXPECT_EQ(file_text(path).substr(0, plot.leadingBytes.size()), plot.leadingBytes) << plot.name;
-        EXPECT_FALSE(exists(path + ".partial"));
+        EXPECT_EQ(new_files_beside(path), std::vector<std::string>{});
         std::remove(path.c_str());
     }
 }
@@ -201,7 +219,7 @@ TEST(SweepTool, AFailingGnuplotKeepsTheEarlierPlot) {
     EXPECT_EQ(run.out.find("junk"), std::string::npos);
     EXPECT_EQ(parse_csv(run.out).rows.size(), 41u);
     EXPECT_EQ(file_text(plot), "the earlier plot");
-    EXPECT_FALSE(exists(plot + ".partial"));
+    EXPECT_EQ(new_files_beside(plot), std::vector<std::string>{});
     std::remove(plot.c_str());
     std::remove(gnuplot.c_str());
     rmdir(folder.c_str());
@@ -244,6 +262,9 @@ TEST(SweepTool, ErrorsBeforeTheSweep) {
         {{"--output", "x.png", "--plot", "x.png"}, {}, 2, "--output and --plot name the same file"},
         {{"--output", "x.s2p", "--touchstone", "./x.s2p"}, {}, 2, "--output and --touchstone name the same file"},
         {{"--markers-file", "x.txt", "--output", "x.txt"}, {}, 2, "--output and --markers-file name the same file"},
+        {{"--output", "."}, {}, 6, "--output: . is a folder; nothing was measured"},
+        {{"--frequencies", "/dev/zero"}, {}, 2, "--frequencies: /dev/zero is not a text file"},
+        {{"--calibration", "/dev/zero"}, {}, 2, "--calibration /dev/zero: /dev/zero is not a text file"},
         // Points 0.05 Hz apart round to the same hertz, so to the same word.
         {{"--start", "1M", "--stop", "1.00001M", "--points", "200"}, {}, 2,
          "points 1 and 2 (1 MHz and 1 MHz) round to the same tuning word 23860929"},
@@ -318,7 +339,7 @@ TEST(SweepTool, AFailedWriteIsReported) {
 }
 
 // --output replaces its file only with a whole sweep; a sweep that stops
-// leaves the earlier file as it was and its rows in FILE.partial.
+// leaves the earlier file as it was and its rows in the new file beside it.
 // A calibration is never written over by the sweep it corrects.
 TEST(SweepTool, AnOutputNamingTheCalibrationIsRefused) {
     const std::string calibration = temporary_path("kept.cal");
@@ -341,21 +362,67 @@ TEST(SweepTool, OutputIsReplacedOnlyByAWholeSweep) {
     EXPECT_EQ(good.out, "");
     const std::string first = file_text(csv);
     EXPECT_EQ(parse_csv(first).rows.size(), 5u);
-    EXPECT_FALSE(exists(csv + ".partial"));
+    EXPECT_EQ(new_files_beside(csv), std::vector<std::string>{});
 
     const RunResult stopped = run_program(kTool, {"--points", "5", "--output", csv, "--retries", "0"},
                                           {{"OSTREL_SIM_FAIL_READ_AT", "8"}});
     EXPECT_EQ(stopped.exitCode, 4);
-    EXPECT_NE(stopped.err.find("points were written to " + csv + ".partial (" + csv +
-                               " was left as it was)"),
+    const std::vector<std::string> kept = new_files_beside(csv);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(stopped.err.find("points were written to " + kept[0] + " (" + csv + " was left as it was)"),
               std::string::npos)
         << stopped.err;
     EXPECT_EQ(file_text(csv), first);
-    const Csv partial = parse_csv(file_text(csv + ".partial"));
+    const Csv partial = parse_csv(file_text(kept[0]));
     EXPECT_EQ(partial.header, parse_csv(first).header);
     EXPECT_LT(partial.rows.size(), 5u);
     std::remove(csv.c_str());
-    std::remove((csv + ".partial").c_str());
+    std::remove(kept[0].c_str());
+}
+
+// A calibration reached through a linked folder is still the calibration:
+// the CSV may not replace it. A linked calibration stays a link when a
+// standard is stored in it; a FIFO gets the rows and stays a FIFO; a
+// device that cannot be written fails the sweep and stays the device.
+TEST(SweepTool, WritesFilesWhateverTheirNamesPointAt) {
+    const std::string folder = temporary_path("linked");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string dated = folder + "/2026-12-19.cal", current = folder + "/current.cal";
+    ASSERT_EQ(symlink("2026-12-19.cal", current.c_str()), 0);
+    ASSERT_EQ(symlink(".", (folder + "/here").c_str()), 0);
+    const RunResult stored = run_program(kTool, {"--points", "5", "--standard", "thru", "--calibration", current}, {});
+    ASSERT_EQ(stored.exitCode, 0) << stored.err;
+    struct stat status {};
+    ASSERT_EQ(lstat(current.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    const std::string made = file_text(dated);
+    EXPECT_EQ(made.rfind("ostrel-calibration", 0), 0u);
+
+    const RunResult refused =
+        run_program(kTool, {"--points", "5", "--calibration", dated, "--output", folder + "/here/2026-12-19.cal"}, {});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("--output and --calibration name the same file"), std::string::npos) << refused.err;
+    EXPECT_EQ(file_text(dated), made);
+
+    const std::string fifo = folder + "/rows.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string rows;
+    std::thread reader([&] { rows = file_text(fifo); });
+    const RunResult piped = run_program(kTool, {"--points", "5", "--output", fifo}, {});
+    reader.join();
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(parse_csv(rows).rows.size(), 5u);
+    ASSERT_EQ(lstat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    std::system(("rm -rf '" + folder + "'").c_str());
+
+    if (lstat("/dev/full", &status) != 0) GTEST_SKIP() << "no /dev/full here";
+    const RunResult full = run_program(kTool, {"--points", "5", "--output", "/dev/full"}, {});
+    EXPECT_EQ(full.exitCode, 6);
+    EXPECT_NE(full.err.find("cannot write to /dev/full"), std::string::npos) << full.err;
+    ASSERT_EQ(lstat("/dev/full", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
 }
 
 // One read in a hundred fails: the retries carry the sweep through, and

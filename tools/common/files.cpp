@@ -1,31 +1,20 @@
 #include "files.h"
 
+#include "measure/files/write_target.h"
+
 #include <sys/stat.h>
 
 #include <cctype>
 #include <cstring>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace common {
 namespace {
 
 #ifdef _WIN32
 constexpr const char* kSeparators = "/\\";
-bool folder_writable(const std::string& folder) { return _access(folder.c_str(), 2) == 0; }
 #else
 constexpr const char* kSeparators = "/";
-bool folder_writable(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 #endif
-
-bool is_folder(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR;
-}
 
 }  // namespace
 
@@ -37,17 +26,8 @@ std::string folder_of(const std::string& path) {
 }
 
 bool can_write_file(const std::string& path, std::string* why) {
-    const std::string folder = folder_of(path);
-    if (is_folder(path)) {
-        *why = path + " is a folder";
-    } else if (!is_folder(folder)) {
-        *why = "the folder " + folder + " does not exist";
-    } else if (!folder_writable(folder)) {
-        *why = "the folder " + folder + " is not writable";
-    } else {
-        return true;
-    }
-    return false;
+    measure::WriteTarget target;
+    return measure::find_write_target(path, &target, why);
 }
 
 bool has_extension(const std::string& path, const char* extension) {

@@ -17,8 +17,9 @@ using measure::write_file_whole;
 // The folder `path` lies in: "." for a bare name.
 std::string folder_of(const std::string& path);
 
-// False, with *why set, when `path` cannot be written as a new file: its
-// folder is missing or not writable, or `path` is a folder.
+// False, with *why set, when `path` cannot be written (see
+// measure/files/write_target.h): it is a folder or a block device, or the
+// folder its file would be made in is missing or not writable.
 bool can_write_file(const std::string& path, std::string* why);
 
 // True when the name ends in `extension` (".png"), in either case.

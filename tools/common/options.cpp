@@ -13,10 +13,13 @@
 #include "files.h"
 #include "measure/calibration/kit_file.h"
 #include "measure/defaults.h"
+#include "measure/files/input_file.h"
+#include "measure/files/write_target.h"
 #include "measure/formats/reference_file.h"
 #include "measure/traces/smoothing.h"
 #include "measure/formats/file_numbers.h"
 #include "measure/numbers/number_text.h"
+#include "measure/numbers/quoted_text.h"
 #include "measure/plans/frequency_text.h"
 #include "ostrel.h"
 #include "program.h"
@@ -62,9 +65,11 @@ constexpr const char* kFooter =
     "--kit FILE gives the open, short and load as they really are (docs/measurement.md).\n"
     "--electrical-delay-ns and --port-extension-ns move the reference plane;\n"
     "--z0 R refers S11 to R ohm.\n"
-    "With --output FILE the rows go to FILE.partial, renamed to FILE once the sweep is\n"
-    "whole; a sweep that stops or is interrupted leaves FILE as it was and its rows\n"
-    "in FILE.partial. The plot is likewise drawn beside its file and renamed.\n"
+    "With --output FILE the rows go to a new file beside it (FILE.partial-XXXXXX),\n"
+    "renamed to FILE once the sweep is whole; a sweep that stops or is interrupted\n"
+    "leaves FILE as it was and its rows in the new file. The plot and the other files\n"
+    "are likewise written beside theirs and renamed; a link's target is written so\n"
+    "(the link stays), a FIFO or device in place.\n"
     "A point whose send, read or wait fails is measured again from the start, up to\n"
     "--retries more times. A --timeout shorter than the settle delay plus the\n"
     "conversion time of the speed code (the simulated instrument's table) is warned\n"
@@ -133,7 +138,7 @@ int check_reflection(Options* options) {
 bool frequency_option(const std::string& name, const std::string& text, std::uint32_t* hertz) {
     std::string why;
     if (measure::parse_frequency(text, hertz, &why)) return true;
-    say(name + ": '" + text + "' " + why);
+    say(name + ": " + measure::quoted_value(text) + " " + why);
     return false;
 }
 
@@ -143,7 +148,7 @@ bool whole_option(const std::string& name, const std::string& text, std::uint64_
     std::string why;
     std::uint64_t value = 0;
     if (!measure::parse_whole(text, maximum, &value, &why) || value < minimum) {
-        say(name + ": '" + text + "' " + (why.empty() ? "is out of range" : why) +
+        say(name + ": " + measure::quoted_value(text) + " " + (why.empty() ? "is out of range" : why) +
             "; allowed: whole numbers " + std::to_string(minimum) + " to " + std::to_string(maximum));
         return false;
     }
@@ -157,7 +162,7 @@ bool real_option(const std::string& name, const std::string& text, bool slope, d
     std::string why;
     double value = 0.0;
     if (!measure::parse_real(text, &value, &why)) {
-        say(name + ": '" + text + "' " + why);
+        say(name + ": " + measure::quoted_value(text) + " " + why);
         return false;
     }
     if (slope && value == 0.0) {
@@ -212,13 +217,10 @@ int marker_request(const CLI::App& app, const std::vector<std::string>& placed, 
 
 // Reads a frequency list file into the plan.
 int list_plan(const std::string& path, std::uint32_t referenceClockHz, Options* options) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return bad("--frequencies: cannot read " + path);
-    std::ostringstream text;
-    text << file.rdbuf();
+    std::string text, why;
+    if (!measure::read_text_file(path, &text, &why)) return bad("--frequencies: " + why);
     std::vector<std::uint32_t> planned;
-    std::string why;
-    if (!measure::parse_frequency_list(text.str(), referenceClockHz, &planned, &why)) {
+    if (!measure::parse_frequency_list(text, referenceClockHz, &planned, &why)) {
         return bad("--frequencies " + path + ": " + why);
     }
     if (planned.size() > 1000000) return bad("--frequencies " + path + ": more than 1000000 frequencies");
@@ -226,14 +228,6 @@ int list_plan(const std::string& path, std::uint32_t referenceClockHz, Options* 
         return bad("--frequencies " + path + ": " + why);
     }
     return -1;
-}
-
-// A file's name as a path from the root, without "." and ".." steps, so
-// that "x.csv" and "./x.csv" are seen to be the same file.
-std::filesystem::path whole_path(const std::string& name) {
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::absolute(name, error);
-    return (error ? std::filesystem::path(name) : path).lexically_normal();
 }
 
 // Two of the files the tool reads or writes under one name: the later
@@ -248,7 +242,7 @@ std::string same_file(const Options& options) {
     for (std::size_t i = 0; i < std::size(files); ++i) {
         if (files[i].second->empty()) continue;
         for (std::size_t j = i + 1; j < std::size(files); ++j) {
-            if (!files[j].second->empty() && whole_path(*files[i].second) == whole_path(*files[j].second)) {
+            if (!files[j].second->empty() && measure::same_file(*files[i].second, *files[j].second)) {
                 return std::string(files[i].first) + " and " + files[j].first + " name the same file";
             }
         }
@@ -394,7 +388,7 @@ int parse_command_line(int argc, char** argv, Options* options) {
     app.add_flag("--allow-repeats", options->allowRepeats,
                  "measure points that round to the same tuning word (refused otherwise)");
     app.add_option("--output", options->outputPath,
-                   "write the CSV to FILE (through FILE.partial) instead of stdout")
+                   "write the CSV to FILE (through a new file beside it) instead of stdout")
         ->type_name("FILE");
     CLI::Option* plotOption =
         app.add_option("--plot", options->plotPath,

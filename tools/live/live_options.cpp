@@ -3,7 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <string>
 #include <vector>
+
+#include "measure/numbers/number_text.h"
+#include "measure/numbers/quoted_text.h"
 
 namespace live {
 namespace {
@@ -19,6 +23,10 @@ constexpr const char* kFooter =
     "The page changes start, stop, points and averages while it runs.\n"
     "Exit codes: 0 done (interrupted, or --sweeps reached), 2 bad input, 3 no instrument,\n"
     "7 the address cannot be listened on.";
+
+// The most sweeps --sweeps asks for: years of sweeping, and far from the
+// counter's end.
+constexpr std::uint64_t kMostSweeps = 1000000000;
 
 }  // namespace
 
@@ -39,13 +47,25 @@ int parse_live_command_line(int argc, char** argv, LiveOptions* options) {
         ->type_name("NAME")
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--sweeps", options->sweeps, "stop after this many complete sweeps (0: never)")
+    std::string sweeps = "0";
+    app.add_option("--sweeps", sweeps,
+                   "stop after this many complete sweeps, 0 to " + std::to_string(kMostSweeps) + " (0: never)")
+        ->type_name("N")
         ->capture_default_str();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int code = app.exit(error);
         return code == 0 ? common::kExitDone : common::kExitBadInput;
+    }
+
+    // The tools' number syntax (1000, 1k, 1e3), in range.
+    std::string why;
+    if (!measure::parse_whole(sweeps, kMostSweeps, &options->sweeps, &why)) {
+        std::fprintf(stderr, "ostrel-live: --sweeps: %s %s; allowed: whole numbers 0 to %llu\n",
+                     measure::quoted_value(sweeps).c_str(), why.empty() ? "is out of range" : why.c_str(),
+                     static_cast<unsigned long long>(kMostSweeps));
+        return common::kExitBadInput;
     }
 
     // The rest goes to the sweep tool's own parser, as if on its command line.

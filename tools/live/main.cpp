@@ -11,6 +11,7 @@
 #include "access.h"
 #include "checks.h"
 #include "failure_message.h"
+#include "guarded_main.h"
 #include "live_options.h"
 #include "live_server.h"
 #include "ostrel.h"
@@ -39,7 +40,7 @@ int fail(int exitCode, const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run_live_view(int argc, char** argv) {
     common::set_program_name("ostrel-live");
     live::LiveOptions options;
     const int parsed = live::parse_live_command_line(argc, argv, &options);
@@ -114,3 +115,5 @@ int main(int argc, char** argv) {
                  static_cast<unsigned long long>(sweeper.sweeps_done()));
     return common::kExitDone;
 }
+
+int main(int argc, char** argv) { return common::guarded_main(run_live_view, argc, argv); }

@@ -12,11 +12,11 @@
 namespace sweep {
 namespace {
 
-void cut_to(std::FILE* file, std::uint64_t length) {
+void cut_to(int fd, std::uint64_t length) {
 #ifdef _WIN32
-    (void)_chsize_s(_fileno(file), static_cast<long long>(length));
+    (void)_chsize_s(fd, static_cast<long long>(length));
 #else
-    (void)ftruncate(fileno(file), static_cast<off_t>(length));
+    (void)ftruncate(fd, static_cast<off_t>(length));
 #endif
 }
 
@@ -45,37 +45,46 @@ CsvOutput::~CsvOutput() { abandon(); }
 bool CsvOutput::open(const std::string& path) {
     path_ = path;
     if (path.empty()) {
-        file_ = stdout;
-    } else {
-        file_ = std::fopen(where().c_str(), "wb");
-        if (file_ == nullptr) return fail("cannot create " + where());
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        open_ = true;
+        return true;
     }
-    std::setvbuf(file_, nullptr, _IONBF, 0);
+    std::string why;
+    if (!file_.open(path, &why)) {
+        error_ = why;
+        return false;
+    }
+    open_ = true;
     return true;
 }
 
 bool CsvOutput::write(const std::string& text) {
-    if (file_ == nullptr) return false;
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
-        if (!to_stdout()) cut_to(file_, whole_);
-        return fail("cannot write to " + where());
+    if (!open_) return false;
+    if (to_stdout()) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            return fail("cannot write to " + where());
+        }
+    } else {
+        std::string why;
+        if (!file_.write(text, &why)) {
+            if (!file_.in_place()) cut_to(file_.descriptor(), whole_);
+            error_ = why;
+            return false;
+        }
     }
     whole_ += text.size();
     return true;
 }
 
 bool CsvOutput::finish() {
-    if (file_ == nullptr) return false;
+    if (!open_) return false;
+    open_ = false;
     if (to_stdout()) {
         const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-        file_ = nullptr;
         return flushed || fail("cannot write to " + where());
     }
-    std::FILE* file = file_;
-    file_ = nullptr;
-    if (std::fclose(file) != 0) return fail("cannot write to " + where());
     std::string why;
-    if (!common::replace_file(where(), path_, &why)) {
+    if (!file_.publish(&why)) {
         error_ = why;
         return false;
     }
@@ -83,11 +92,16 @@ bool CsvOutput::finish() {
 }
 
 void CsvOutput::abandon() {
-    if (file_ != nullptr && !to_stdout()) std::fclose(file_);
-    file_ = nullptr;
+    if (open_ && !to_stdout()) file_.keep();
+    open_ = false;
 }
 
-std::string CsvOutput::where() const { return to_stdout() ? "standard output" : path_ + ".partial"; }
+std::string CsvOutput::where() const {
+    if (to_stdout()) return "standard output";
+    return file_.written_name().empty() ? path_ : file_.written_name();
+}
+
+bool CsvOutput::in_place() const { return to_stdout() || file_.in_place(); }
 
 bool CsvOutput::fail(const std::string& what) {
     error_ = what + ": " + common::last_error();

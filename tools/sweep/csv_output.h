@@ -1,14 +1,17 @@
-// Where the CSV goes: stdout, or a file written as FILE.partial and renamed
-// to FILE once the sweep is whole. Every write is checked and unbuffered,
+// Where the CSV goes: stdout, or a file through the layer's writer (a new
+// file beside FILE, renamed to FILE once the sweep is whole; a stream such
+// as a FIFO is written in place). Every write is checked and unbuffered,
 // so a row is on its way the moment it is written and a failed write is
-// known at once; after a failure the partial file is cut back to its whole
-// rows.
+// known at once; after a failure the new file is cut back to its whole
+// rows and kept under its own name.
 #ifndef OSTREL_SWEEP_CSV_OUTPUT_H
 #define OSTREL_SWEEP_CSV_OUTPUT_H
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "measure/files/file_output.h"
 
 namespace sweep {
 
@@ -32,12 +35,16 @@ public:
     // The sweep is whole: closes the file and renames it into place (for
     // stdout: nothing is left to flush). False, with error() set, otherwise.
     bool finish();
-    // The sweep is not whole: closes the file, which keeps the rows written.
+    // The sweep is not whole: closes the file, which keeps the rows written
+    // (under the new file's own name; the name given is left as it was).
     void abandon();
 
     bool to_stdout() const { return path_.empty(); }
-    // "standard output" or the partial file's name.
+    // "standard output", the new file's name, or the stream's.
     std::string where() const;
+    // Rows go straight to where they are read (stdout or a stream): none
+    // are kept back after a failure.
+    bool in_place() const;
     const std::string& path() const { return path_; }
     const std::string& error() const { return error_; }
 
@@ -45,7 +52,8 @@ private:
     bool fail(const std::string& what);
 
     std::string path_;
-    std::FILE* file_ = nullptr;
+    measure::FileOutput file_;
+    bool open_ = false;
     std::uint64_t whole_ = 0;  // bytes written in whole pieces
     std::string error_;
 };

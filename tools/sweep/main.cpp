@@ -11,6 +11,7 @@
 #include "checks.h"
 #include "csv_output.h"
 #include "failure_message.h"
+#include "guarded_main.h"
 #include "files.h"
 #include "interrupt.h"
 #include "measure/formats/file_head.h"
@@ -37,14 +38,14 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// "; 12 of 101 points were written to out.csv.partial (out.csv was left as
+// "; 12 of 101 points were written to out.csv.partial-h3Xq9a (out.csv was left as
 // it was), 2 after a retry, and no plot was drawn"
 std::string what_was_kept(const Options& options, const sweep::CsvOutput& output, std::size_t written,
                           std::size_t retried) {
     std::string text = "; " + std::to_string(written) + " of " +
                        std::to_string(options.settings.plan.tuningWords.size()) + " points were written";
     text += " to " + output.where();
-    if (!output.to_stdout()) text += " (" + output.path() + " was left as it was)";
+    if (!output.in_place()) text += " (" + output.path() + " was left as it was)";
     if (retried > 0) text += ", " + count_of(retried, "after a retry", "after retries");
     if (!options.standard.empty()) text += ", the " + options.standard + " was not stored";
     if (!options.touchstonePath.empty()) text += ", no Touchstone file was written";
@@ -201,7 +202,7 @@ int time_domain_results(const Options& options, measure::MeasuredSweep* sweep, c
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run_sweep_tool(int argc, char** argv) {
     common::set_program_name("ostrel-sweep");
     const bool stdoutOpen = sweep::guard_standard_streams();
     Options options;
@@ -321,3 +322,5 @@ int main(int argc, char** argv) {
     }
     return write_results(options, sweep, date, output, timeDomainWanted ? &timeDomain : nullptr, timeDomainText);
 }
+
+int main(int argc, char** argv) { return common::guarded_main(run_sweep_tool, argc, argv); }

@@ -8,6 +8,7 @@
 
 #include "checks.h"
 #include "files.h"
+#include "measure/files/file_output.h"
 #include "measure/readouts/reflection_readouts.h"
 #include "smith_chart.h"
 #include "terminal.h"
@@ -312,6 +313,34 @@ std::string one_line(const std::string& path) {
     return text;
 }
 
+bool has_control_character(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20) return true;
+    }
+    return false;
+}
+
+// The bytes of the file `path` written to `output`, every write checked.
+bool copy_file_into(const std::string& path, measure::FileOutput* output, std::string* why) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *why = "cannot read the drawn plot " + path + ": " + common::last_error();
+        return false;
+    }
+    char buffer[65536];
+    std::size_t n = 0;
+    bool written = true;
+    while (written && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        written = output->write(std::string_view(buffer, n), why);
+    }
+    if (written && std::ferror(file) != 0) {
+        *why = "cannot read the drawn plot " + path;
+        written = false;
+    }
+    std::fclose(file);
+    return written;
+}
+
 // A plot `width` by `height` hundred pixels (inches in a PDF).
 std::string terminal_command(PlotFormat format, int width, int height) {
     char text[120];
@@ -352,26 +381,42 @@ bool run_gnuplot(const common::Options& options, const measure::Trace& trace, in
         *why = "no temporary file for gnuplot's messages: " + common::last_error();
         return false;
     }
-    const std::string partial = options.plotPath + ".partial";
+    measure::FileOutput output;
+    if (!output.open(options.plotPath, why)) {
+        std::remove(errors.c_str());
+        return false;
+    }
+    // gnuplot writes the new file beside the plot's name itself; a stream
+    // gets the plot through a scratch file, copied into it once drawn.
+    const std::string drawn_to = output.in_place() ? errors_file() : output.written_name();
+    if (drawn_to.empty() || has_control_character(drawn_to)) {
+        std::remove(errors.c_str());
+        if (output.in_place() && !drawn_to.empty()) std::remove(drawn_to.c_str());
+        *why = drawn_to.empty() ? "no temporary file for the plot: " + common::last_error()
+                                : "the plot's file name holds a control character";
+        return false;
+    }
     std::FILE* gnuplot = popen(gnuplot_command(errors).c_str(), "w");
     if (gnuplot == nullptr) {
         std::remove(errors.c_str());
+        if (output.in_place()) std::remove(drawn_to.c_str());
         *why = "gnuplot could not be started";
         return false;
     }
     std::fputs(terminal_command(format, width, height).c_str(), gnuplot);
-    std::fprintf(gnuplot, "set output %s\n", quoted(partial).c_str());
+    std::fprintf(gnuplot, "set output %s\n", quoted(drawn_to).c_str());
     panels(gnuplot);
     std::fputs("set output\n", gnuplot);
     const bool drawn = pclose(gnuplot) == 0;
     const std::string message = one_line(errors);
     std::remove(errors.c_str());
+    const bool copied = !drawn || !output.in_place() || copy_file_into(drawn_to, &output, why);
+    if (output.in_place()) std::remove(drawn_to.c_str());
     if (!drawn) {
-        std::remove(partial.c_str());
         *why = "gnuplot failed" + (message.empty() ? std::string() : ": " + message);
         return false;
     }
-    return common::replace_file(partial, options.plotPath, why);
+    return copied && output.publish(why);
 }
 
 // The frequency axis's settings, for the panels drawn against frequency.

@@ -17,7 +17,7 @@ run() {  # name, variables..., --, options...
   local name=$1 variables=(); shift
   while [ "$1" != -- ]; do variables+=("$1"); shift; done; shift
   env "${variables[@]}" "$tool" "${plan[@]}" --output "$name.csv" "$@" 2>/dev/null || true
-  if [ -f "$name.csv.partial" ]; then mv "$name.csv.partial" "$name.csv"; fi
+  for kept in "$name.csv".partial-*; do if [ -f "$kept" ]; then mv "$kept" "$name.csv"; fi; done
 }
 cables=(OSTREL_SIM_FIXTURE_LOSS_DB=2 OSTREL_SIM_FIXTURE_DELAY_NS=5)
 run thru-standard "${cables[@]}" OSTREL_SIM_DUT=thru OSTREL_SIM_DUT_GAIN_DB=0 -- --standard thru --calibration thru.cal
