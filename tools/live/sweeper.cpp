@@ -161,9 +161,10 @@ void Sweeper::run() {
         // As the sweep tool does: each point into the sweep, and the rows
         // kept once the points their group delay is taken from are in;
         // the page is sent each point's row and the one before it anew.
-        // A standard is measured as it is, uncalibrated.
+        // A standard is measured as it is: uncalibrated, without a reference,
+        // maths or smoothing.
         measure::MeasuredSweep sweep =
-            standard.empty() ? prepared(options, calibration.get(), generation) : new_sweep(options, nullptr);
+            standard.empty() ? prepared(options, calibration.get(), generation) : common::sweep_of(options);
         std::string csv = sweep.csv_comments() + sweep.csv_header();
         std::size_t csvRows = 0;
         hub_.begin_sweep(number, start_json(number, options, sweep));
