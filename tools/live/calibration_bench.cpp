@@ -14,6 +14,12 @@ void CalibrationBench::start_from(const std::string& text) {
     text_ = text;
     warnings_.clear();
     changed_ = false;
+    describe();
+}
+
+void CalibrationBench::mark_applied() {
+    changed_ = false;
+    describe();
 }
 
 bool CalibrationBench::store(const std::string& name, const measure::MeasuredSweep& sweep,
@@ -32,6 +38,7 @@ bool CalibrationBench::store(const std::string& name, const measure::MeasuredSwe
         it = it->name == name ? warnings_.erase(it) : it + 1;
     }
     warnings_.push_back(StandardState{name, date, warning});
+    describe();
     return true;
 }
 
@@ -41,6 +48,7 @@ bool CalibrationBench::load(const std::string& text, std::string* why) {
     text_ = measure::format_calibration(calibration);
     warnings_.clear();
     changed_ = true;
+    describe();
     return true;
 }
 
@@ -48,6 +56,7 @@ void CalibrationBench::clear() {
     text_.clear();
     warnings_.clear();
     changed_ = true;
+    describe();
 }
 
 bool CalibrationBench::calibration(measure::Calibration* out, std::string* why) const {
@@ -58,7 +67,7 @@ bool CalibrationBench::calibration(measure::Calibration* out, std::string* why) 
     return measure::parse_calibration(text_, out, why);
 }
 
-std::string CalibrationBench::json() const {
+void CalibrationBench::describe() {
     measure::Calibration held;
     std::string why;
     const bool has = !text_.empty() && measure::parse_calibration(text_, &held, &why);
@@ -89,7 +98,7 @@ std::string CalibrationBench::json() const {
                ",\"start\":" + std::to_string(common::lowest_planned_hz(plan)) +
                ",\"stop\":" + std::to_string(common::highest_planned_hz(plan));
     }
-    return out + "}";
+    json_ = out + "}";
 }
 
 }  // namespace live

@@ -34,7 +34,7 @@ struct StandardState {
 
 class CalibrationBench {
 public:
-    explicit CalibrationBench(bool reflection) : reflection_(reflection) {}
+    explicit CalibrationBench(bool reflection) : reflection_(reflection) { describe(); }
 
     // Starts from a calibration file's text (one read at start, or empty).
     void start_from(const std::string& text);
@@ -58,17 +58,22 @@ public:
     bool calibration(measure::Calibration* out, std::string* why) const;
     // True once something was measured or loaded since mark_applied().
     bool changed() const { return changed_; }
-    void mark_applied() { changed_ = false; }
+    void mark_applied();
 
     // {"standards":[{"name":"thru","measured":"2026-...Z" or "","warning":""}],
     //  "changed":false,"points":201,"start":...,"stop":...} (the plan of a file held)
-    std::string json() const;
+    // Made when the bench changes, not each time it is asked for: the
+    // status is published from the sweep's thread.
+    const std::string& json() const { return json_; }
 
 private:
+    void describe();  // json_ anew
+
     const bool reflection_;
     std::string text_;
     std::vector<StandardState> warnings_;  // the warnings of standards measured here
     bool changed_ = false;
+    std::string json_;
 };
 
 }  // namespace live
