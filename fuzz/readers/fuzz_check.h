@@ -12,7 +12,7 @@ namespace ostrel_fuzz {
 
 // The longest reason a refusal may give: enough for a sentence that names
 // the line and quotes a value, never a whole hostile input.
-constexpr std::size_t kLongestReason = 100000;
+constexpr std::size_t kLongestReason = 1000;
 
 [[noreturn]] inline void violated(const char* what, const std::string& detail) {
     std::fprintf(stderr, "invariant violated: %s: %.300s\n", what, detail.c_str());

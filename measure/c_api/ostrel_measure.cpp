@@ -24,18 +24,11 @@
 #include "measure/readouts/reflection_readouts.h"
 #include "measure/timedomain/time_domain_csv.h"
 
+#include "refusal.h"
 #include "sweep_handle.h"
 
 namespace {
 
-int32_t refuse(char* why, size_t whySize, const std::string& reason) {
-    if (why != nullptr && whySize > 0) {
-        const size_t n = reason.size() < whySize - 1 ? reason.size() : whySize - 1;
-        std::memcpy(why, reason.data(), n);
-        why[n] = '\0';
-    }
-    return -1;
-}
 
 char* copy_text(const std::string& text) {
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));

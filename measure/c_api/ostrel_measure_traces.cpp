@@ -11,18 +11,11 @@
 #include "measure/formats/reference_file.h"
 #include "measure/formats/touchstone_reader.h"
 #include "ostrel_measure.h"
+#include "refusal.h"
 #include "sweep_handle.h"
 
 namespace {
 
-int32_t refuse(char* why, size_t whySize, const std::string& reason) {
-    if (why != nullptr && whySize > 0) {
-        const size_t n = reason.size() < whySize - 1 ? reason.size() : whySize - 1;
-        std::memcpy(why, reason.data(), n);
-        why[n] = '\0';
-    }
-    return -1;
-}
 
 // Fills `network` with malloc'd copies; false when memory ran out.
 bool fill_network(const std::vector<double>& hertz, const std::vector<const std::vector<std::complex<double>>*>& values,

@@ -3,23 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "measure/readouts/markers.h"
+
 namespace measure {
 namespace {
-
-// A frequency to the hertz in a unit chosen from its size, as the fixed
-// markers print theirs.
-std::string hertz_text(double hertz) {
-    static const char* const kUnits[] = {"Hz", "kHz", "MHz", "GHz"};
-    int unit = 0;
-    double scale = 1.0;
-    while (unit < 3 && std::fabs(hertz) >= scale * 1000.0) {
-        scale *= 1000.0;
-        ++unit;
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f %s", unit * 3, hertz / scale, kUnits[unit]);
-    return text;
-}
 
 std::string signed_hertz_text(double hertz) { return (hertz >= 0.0 ? "+" : "-") + hertz_text(std::fabs(hertz)); }
 

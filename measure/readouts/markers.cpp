@@ -14,20 +14,6 @@ constexpr double kBandDropDb = 3.0;
 constexpr double kEdgeWindowDb = 1.0;
 constexpr std::size_t kEdgeFitPoints = 5;
 
-// A frequency to the hertz in a unit chosen from its size.
-std::string hertz_text(double hertz) {
-    static const char* const kUnits[] = {"Hz", "kHz", "MHz", "GHz"};
-    int unit = 0;
-    double scale = 1.0;
-    while (unit < 3 && std::fabs(hertz) >= scale * 1000.0) {
-        scale *= 1000.0;
-        ++unit;
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f %s", unit * 3, hertz / scale, kUnits[unit]);
-    return text;
-}
-
 // The frequency where a line fitted to the points around the crossing
 // between `before` and `after` (neighbours, `before` above `target`) meets
 // `target`; `interpolated` when too few points are near or the line does not
@@ -169,6 +155,19 @@ Markers find_markers(const std::vector<std::uint32_t>& frequencyHz, const std::v
         markers.loadedQ = markers.centreHz / markers.bandwidthHz;
     }
     return markers;
+}
+
+std::string hertz_text(double hertz) {
+    static const char* const kUnits[] = {"Hz", "kHz", "MHz", "GHz"};
+    int unit = 0;
+    double scale = 1.0;
+    while (unit < 3 && std::fabs(hertz) >= scale * 1000.0) {
+        scale *= 1000.0;
+        ++unit;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f %s", unit * 3, hertz / scale, kUnits[unit]);
+    return text;
 }
 
 std::string format_markers(const Markers& markers) {

@@ -52,6 +52,10 @@ struct Markers {
 Markers find_markers(const std::vector<std::uint32_t>& frequencyHz, const std::vector<double>& db,
                      const std::vector<std::int32_t>& magnitudeRange = {});
 
+// A frequency to the hertz in a unit chosen from its size, as every
+// marker prints it ("10.000000 MHz", "894.761 kHz").
+std::string hertz_text(double hertz);
+
 // The markers as lines of text, one marker a line ("peak: 10.000000 MHz,
 // -1.000 dB").
 std::string format_markers(const Markers& markers);

@@ -69,7 +69,8 @@ export WINEDEBUG=-all WINEPATH="Z:${release//\//\\}\\simulator"
 wine "$work/run/consumer_mingw.exe"
 wine "$work/run/consumer_msvc.exe" || fail "consumer_msvc.exe: failed checks (bits) $?"
 if [ "$have_sweep" = 1 ]; then
-  points=$(wine "$release/bin/ostrel-sweep.exe" --start 9M --stop 11M --points 3 | tail -n +2 | wc -l)
+  points=$(wine "$release/bin/ostrel-sweep.exe" --start 9M --stop 11M --points 3 2>/dev/null | grep -v "^#" |
+    tail -n +2 | wc -l)
   [ "$points" -eq 3 ] || fail "ostrel-sweep.exe: $points points of 3"
 fi
 if [ "$have_live" = 1 ]; then

@@ -1,6 +1,7 @@
 # cmake -DOUTPUT=<file> -DROWS=<n> -P check_csv_file.cmake: the file holds a
-# header and ROWS rows, and no partial file is left beside it.
-file(STRINGS ${OUTPUT} lines)
+# header and ROWS rows (after its '#' comment lines), and no partial file is
+# left beside it.
+file(STRINGS ${OUTPUT} lines REGEX "^[^#]")
 list(LENGTH lines count)
 math(EXPR expected "${ROWS} + 1")
 if(NOT count EQUAL expected)
