@@ -401,7 +401,10 @@ TEST_F(LiveServerTest, ASweepTheRetriesCannotSaveIsGivenUpInWordsAndSweepingGoes
         if (status.find("; the sweep starts again") != std::string::npos) break;
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_NE(status.find("\"error\":\"the sweep stopped at point "), std::string::npos) << status;
+    // Where it stopped: at a point, or before the first (setting up).
+    EXPECT_TRUE(status.find("\"error\":\"the sweep stopped at point ") != std::string::npos ||
+                status.find("\"error\":\"the sweep stopped before the first point") != std::string::npos)
+        << status;
     EXPECT_NE(status.find("; the sweep starts again"), std::string::npos) << status;
     ASSERT_TRUE(more_sweeps(1));
 }
