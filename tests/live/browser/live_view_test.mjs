@@ -301,11 +301,13 @@ try {
     if (live.heldCount !== live.pointsSeen) { live.heldCount = live.pointsSeen; live.heldSince = now; }
     return now - live.heldSince > 500;
   });
-  const heldAt = await page.evaluate(() => window.ostrelLive.pointsSeen);
+  // That no sweep starts can only be seen over a while: a second. (Points
+  // of the sweep given up may still be on their way on a loaded machine;
+  // a new sweep's would come after a "sweep" event, which does not.)
+  const heldSweep = await page.evaluate(() => window.ostrelLive.sweep);
   const statusBefore = await (await fetch(origin + "/api/status")).json();
-  // That nothing more comes can only be seen over a while: a second.
   await new Promise((r) => setTimeout(r, 1000));
-  check(await page.evaluate(() => window.ostrelLive.pointsSeen) === heldAt &&
+  check(await page.evaluate(() => window.ostrelLive.sweep) === heldSweep &&
         (await (await fetch(origin + "/api/status")).json()).sweeps === statusBefore.sweeps, "hold stops new points");
 
   // Without the token (or with another) a change is refused and nothing changes.
