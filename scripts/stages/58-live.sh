@@ -15,5 +15,6 @@ if grep -q 'Skipped\|Not Run' build/gcc/live-ctest.log; then
   exit 1
 fi
 mkdir -p out
-cp build/gcc/tests/live/live-view.png build/gcc/tests/live/live-view-reflection.png out/
+cp build/gcc/tests/live/live-view.png build/gcc/tests/live/live-view-reflection.png \
+  build/gcc/tests/live/live-view-workbench.png out/
 build/gcc/tests/live/ostrel_live_bench

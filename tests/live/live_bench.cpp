@@ -137,13 +137,19 @@ double live_view(int sweeps, bool withStalledPage, std::uint64_t* dropped, std::
             const std::uint32_t now = OstrelGetusTickCount();
             pending.append(data, length);
             for (std::size_t end; (end = pending.find("\n\n")) != std::string::npos; pending.erase(0, end + 2)) {
-                if (pending.compare(0, 12, "event: point") != 0) continue;
-                const std::size_t row = pending.find("\"row\":\"");
-                const std::size_t close = pending.find('"', row + 7);
-                const std::size_t comma = pending.rfind(',', close);
-                const std::uint32_t done =
-                    static_cast<std::uint32_t>(std::strtoul(pending.c_str() + comma + 1, nullptr, 10));
-                latencies->push_back((now - done) / 1000.0);
+                if (pending.compare(0, 13, "event: points") != 0) continue;
+                // Each row of the batch ends in its done_us.
+                std::size_t open = pending.find("\"rows\":[");
+                if (open == std::string::npos) continue;
+                for (open += 8; open < pending.size() && pending[open] == '"';) {
+                    const std::size_t close = pending.find('"', open + 1);
+                    const std::size_t comma = pending.rfind(',', close);
+                    const std::uint32_t done =
+                        static_cast<std::uint32_t>(std::strtoul(pending.c_str() + comma + 1, nullptr, 10));
+                    latencies->push_back((now - done) / 1000.0);
+                    open = close + 1;
+                    if (open < pending.size() && pending[open] == ',') ++open;
+                }
             }
             return reading.load();
         });

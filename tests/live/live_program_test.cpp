@@ -30,7 +30,10 @@ TEST(LiveProgram, ExitsWithTheSweepToolsCodesAndMessages) {
          "ostrel-live: no instrument: OstrelOpen reported error code 103"},
         // The parts shared with the sweep tool speak as ostrel-live.
         {{"--port", "0", "--stop", "nothing"}, {}, 2, "ostrel-live: --stop: 'nothing' is not a frequency"},
-        {{"--port", "0", "--calibration", "/nowhere.cal"}, {}, 2, "ostrel-live: --calibration /nowhere.cal: cannot read"},
+        {{"--port", "0", "--calibration", "/nowhere/x.cal"}, {}, 2,
+         "ostrel-live: --calibration /nowhere/x.cal does not exist, and cannot be made: the folder /nowhere does not "
+         "exist"},
+        {{"--port", "0", "--calibration", "/proc/version"}, {}, 2, "ostrel-live: --calibration /proc/version: line 1"},
         {{"--port", "70000"}, {}, 2, "--port"},
         {{"--port", "0", "--points", "10002"}, {}, 2, "at most 10001 points"},
         {{"--port", "0", "--plot", "x.png"}, {}, 2, "the live view draws in the page"},

@@ -310,6 +310,21 @@ std::string field(const std::string& json, const std::string& name) {
     return json.substr(from, json.find('"', from) - from);
 }
 
+// The strings of the array `name` in `json` (CSV rows: no quotes inside).
+std::vector<std::string> string_array(const std::string& json, const std::string& name) {
+    std::vector<std::string> values;
+    std::size_t at = json.find("\"" + name + "\":[");
+    if (at == std::string::npos) return values;
+    at += name.size() + 4;
+    while (at < json.size() && json[at] == '"') {
+        const std::size_t end = json.find('"', at + 1);
+        values.push_back(json.substr(at + 1, end - at - 1));
+        at = end + 1;
+        if (at < json.size() && json[at] == ',') ++at;
+    }
+    return values;
+}
+
 // Reads the stream until it has seen `sweeps` whole sweeps after its
 // catch-up; returns the rows of each, by sweep number.
 std::map<std::uint64_t, std::vector<std::string>> watch(int port, int sweeps) {
@@ -329,10 +344,10 @@ std::map<std::uint64_t, std::vector<std::string>> watch(int port, int sweeps) {
             if (name == "sweep") {
                 current = std::stoull(body.substr(body.find(':') + 1));
                 started = true;
-            } else if (name == "point" && started) {
-                // The row, and the row before made whole.
+            } else if (name == "points" && started) {
+                // The rows from "index" on, and the row before made whole.
                 if (!field(body, "previous").empty()) rows[current].back() = field(body, "previous");
-                rows[current].push_back(field(body, "row"));
+                for (const std::string& row : string_array(body, "rows")) rows[current].push_back(row);
             } else if (name == "done" && started) {
                 rows[current].back() = field(body, "row");
                 if (++complete == sweeps) return false;
@@ -386,7 +401,10 @@ TEST_F(LiveServerTest, ASweepTheRetriesCannotSaveIsGivenUpInWordsAndSweepingGoes
         if (status.find("; the sweep starts again") != std::string::npos) break;
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_NE(status.find("\"error\":\"the sweep stopped at point "), std::string::npos) << status;
+    // Where it stopped: at a point, or before the first (setting up).
+    EXPECT_TRUE(status.find("\"error\":\"the sweep stopped at point ") != std::string::npos ||
+                status.find("\"error\":\"the sweep stopped before the first point") != std::string::npos)
+        << status;
     EXPECT_NE(status.find("; the sweep starts again"), std::string::npos) << status;
     ASSERT_TRUE(more_sweeps(1));
 }
@@ -457,7 +475,9 @@ TEST_F(LiveServerTest, AReferenceStoredOrSentAndTheMathsAgainstIt) {
     EXPECT_NE(reference->body.find("\"math\":\"data/reference\""), std::string::npos);
 
     // A file sent: the CSV of the sweep, over the settings' 4096 bytes.
-    EXPECT_EQ(client()->Post("/api/reference?name=sweep.csv", csv->body, "text/csv")->status, 403);
+    // Without the token a file is held to the 4096 bytes of every request,
+    // and refused before it is read.
+    EXPECT_EQ(client()->Post("/api/reference?name=sweep.csv", csv->body, "text/csv")->status, 413);
     const auto sent = client()->Post("/api/reference?name=sweep.csv", right, csv->body, "text/csv");
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->status, 200) << sent->body;
@@ -470,7 +490,7 @@ TEST_F(LiveServerTest, AReferenceStoredOrSentAndTheMathsAgainstIt) {
                                        "# MHZ S RI R 50\n5 0 0 1 0 0 0 0 0\n6 0 0 1 0 0 0 0 0\n", "text/plain");
     EXPECT_EQ(narrow->status, 409);
     EXPECT_NE(narrow->body.find("lies outside the reference's span"), std::string::npos) << narrow->body;
-    const auto huge = client()->Post("/api/reference?name=big.csv", right, std::string(2 * 1024 * 1024, 'x'),
+    const auto huge = client()->Post("/api/reference?name=big.csv", right, std::string(5 * 1024 * 1024, 'x'),
                                      "text/csv");
     EXPECT_TRUE(!huge || huge->status == 413);
 

@@ -2,6 +2,7 @@
 // each case read whole at once and byte by byte, with the same outcome.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "request_framing.h"
@@ -150,6 +151,49 @@ TEST(RequestFraming, FindsTheExpectationOfAContinueBeforeTheBody) {
     live::RequestFraming plain{live::RequestLimits{}};
     plain.read(kGet.data(), kGet.size());
     EXPECT_FALSE(plain.wants_continue());
+}
+
+}  // namespace
+
+namespace {
+
+// A file sent up may be larger than other bodies, with the run's token in
+// its head only; by length and in chunks alike.
+TEST(RequestFraming, AnUploadWithTheTokenMayBeLarger) {
+    live::RequestLimits limits;
+    limits.uploadBody = 64 * 1024;
+    limits.uploadToken = std::string(32, 't');
+    const std::string body(20000, 'x');
+    const auto request = [&](const std::string& line, const std::string& token, bool chunks) {
+        std::string head = line + "\r\nHost: 127.0.0.1:8470\r\n";
+        if (!token.empty()) head += "X-Ostrel-Token: " + token + "\r\n";
+        if (!chunks) return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", body.size());
+        return head + "Transfer-Encoding: chunked\r\n\r\n" + size + "\r\n" + body + "\r\n0\r\n\r\n";
+    };
+    const struct {
+        const char* line;
+        std::string token;
+        State state;
+        const char* what;
+    } cases[] = {
+        {"POST /api/upload/calibration HTTP/1.1", std::string(32, 't'), State::Whole, "an upload with the token"},
+        {"POST /api/upload/calibration HTTP/1.1", std::string(32, 'u'), State::Refused, "with another token"},
+        {"POST /api/upload/calibration HTTP/1.1", "", State::Refused, "without a token"},
+        {"POST /api/settings HTTP/1.1", std::string(32, 't'), State::Refused, "another path with the token"},
+        {"PUT /api/upload/calibration HTTP/1.1", std::string(32, 't'), State::Refused, "another method"},
+    };
+    for (const auto& c : cases) {
+        for (const bool chunks : {false, true}) {
+            live::RequestFraming framing(limits);
+            const std::string text = request(c.line, c.token, chunks);
+            EXPECT_EQ(framing.read(text.data(), text.size()), c.state) << c.what << (chunks ? ", in chunks" : "");
+            if (c.state == State::Refused) {
+                EXPECT_EQ(framing.refusal().status, 413) << c.what;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -48,9 +48,11 @@ TEST(StreamHub, EveryClientGetsACatchUpThenEveryEventInOrder) {
     hub.set_status("{\"held\":true}");
     for (const auto client : clients) {
         const std::string text = take(hub, client);
-        EXPECT_EQ(event_names(text),
-                  (std::vector<std::string>{"sweep", "point", "point", "point", "done", "status"}));
-        EXPECT_NE(text.find("data: {\"sweep\":2,\"index\":2,\"row\":\"row2.2\"}\n\n"), std::string::npos);
+        // The points queued since the last take come as one batch.
+        EXPECT_EQ(event_names(text), (std::vector<std::string>{"sweep", "points", "done", "status"}));
+        EXPECT_NE(text.find("data: {\"sweep\":2,\"index\":0,\"rows\":[\"row2.0\",\"row2.1\",\"row2.2\"]}\n\n"),
+                  std::string::npos)
+            << text;
     }
     hub.disconnect(clients[1]);
     std::string text;
@@ -87,10 +89,33 @@ TEST(StreamHub, AClientThatFallsBehindIsSentACatchUpInsteadOfWhatItMissed) {
               std::string::npos);
     // After it, events flow again.
     hub.add_point(1, "row2.1");
-    EXPECT_EQ(event_names(take(hub, slow)), std::vector<std::string>{"point"});
+    EXPECT_EQ(event_names(take(hub, slow)), std::vector<std::string>{"points"});
     EXPECT_EQ(hub.counters().catchUps, 3u);
     // All 14 events were dropped for it: 4 queued when the fifth overflowed.
     EXPECT_EQ(hub.counters().eventsDropped, 14u);
+}
+
+TEST(StreamHub, ABatchHoldsEachRowMadeWholeAndTheRowBeforeItWhenThatCameEarlier) {
+    live::StreamHub hub(100);
+    const auto client = hub.connect();
+    take(hub, client);
+    hub.begin_sweep(1, "{}");
+    hub.add_point(0, "a");
+    EXPECT_NE(take(hub, client).find("{\"sweep\":1,\"index\":0,\"rows\":[\"a\"]}"), std::string::npos);
+    // Point 1 makes point 0 whole, which was sent already: the batch says so.
+    hub.add_point(1, "b", "a*");
+    hub.add_point(2, "c", "b*");
+    hub.add_point(3, "d", "c*");
+    const std::string text = take(hub, client);
+    EXPECT_NE(text.find("{\"sweep\":1,\"index\":1,\"rows\":[\"b*\",\"c*\",\"d\"],\"previous\":\"a*\"}"),
+              std::string::npos)
+        << text;
+    // Points of another sweep, or an event between, start a batch of their own.
+    hub.add_point(4, "e", "d*");
+    hub.abandon_sweep();
+    hub.begin_sweep(2, "{}");
+    hub.add_point(0, "f");
+    EXPECT_EQ(event_names(take(hub, client)), (std::vector<std::string>{"points", "abandoned", "sweep", "points"}));
 }
 
 TEST(StreamHub, AnAbandonedSweepIsNotKeptAndCloseEndsEveryTake) {

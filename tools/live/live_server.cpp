@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "access.h"
+#include "calibration_routes.h"
 #include "measure/calibration/kit_file.h"
 #include "measure/formats/reference_file.h"
 #include "measure/numbers/number_text.h"
@@ -38,8 +39,10 @@ bool changes_something(const httplib::Request& request) {
     return request.method != "GET" && request.method != "HEAD";
 }
 
-ConnectionLimits with_workers(ConnectionLimits limits, std::size_t streams) {
-    limits.workers = streams + 8;
+ConnectionLimits with_workers(ConnectionLimits limits, const ServerConfig& config) {
+    limits.workers = config.maxStreams + 8;
+    limits.request.uploadBody = config.maxUpload;
+    limits.request.uploadToken = config.token;
     return limits;
 }
 
@@ -63,11 +66,11 @@ LiveServer::LiveServer(const ServerConfig& config, Sweeper& sweeper, StreamHub& 
     : config_(config),
       sweeper_(sweeper),
       hub_(hub),
-      server_(std::make_unique<GuardedServer>(with_workers(config.limits, config.maxStreams))) {
+      server_(std::make_unique<GuardedServer>(with_workers(config.limits, config))) {
     const ConnectionLimits& limits = config_.limits;
     // What cpp-httplib says of its own limits: the connections enforce
     // them (and more) before it reads a byte, so these are only told.
-    server_->set_payload_max_length(std::max(limits.request.body, limits.request.uploadBody));
+    server_->set_payload_max_length(std::max(limits.request.body, config_.maxUpload));
     server_->set_keep_alive_max_count(limits.requestsPerConnection);
     server_->set_keep_alive_timeout(
         std::max<std::time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits.idleTime).count()));
@@ -148,6 +151,23 @@ void LiveServer::add_routes() {
         response.set_content(sweep.csv, "text/csv");
     });
 
+    // The markers of the last complete sweep, as the sweep tool writes them.
+    server_->Get("/api/markers.txt", [this](const httplib::Request&, httplib::Response& response) {
+        CompleteSweep sweep;
+        std::string text, why;
+        if (!sweeper_.last_complete(&sweep)) {
+            answer(response, 503, "no sweep is complete yet");
+            return;
+        }
+        if (!sweep.sweep.markers_text(&text, &why)) {
+            answer(response, 409, why);
+            return;
+        }
+        response.set_header("Cache-Control", "no-store");
+        response.set_header("Content-Disposition", "attachment; filename=\"markers.txt\"");
+        response.set_content(text, "text/plain; charset=utf-8");
+    });
+
     // The last sweep's time-domain view (time_domain_json.h).
     server_->Get("/api/timedomain", [this](const httplib::Request& request, httplib::Response& response) {
         TimeDomainRequest wanted;
@@ -215,8 +235,9 @@ void LiveServer::add_routes() {
         std::multimap<std::string, std::string> fields;
         common::Options next;
         std::string why;
+        const std::shared_ptr<const measure::Calibration> calibration = sweeper_.calibration();
         if (!parse_form_fields(request.body, &fields, &why) ||
-            !apply_settings_form(fields, sweeper_.settings(), sweeper_.calibration(), &next, &why)) {
+            !apply_settings_form(fields, sweeper_.settings(), calibration.get(), &next, &why)) {
             answer(response, 400, why);
             return;
         }
@@ -233,7 +254,8 @@ void LiveServer::add_routes() {
         }
         common::Options next;
         std::string why;
-        if (!apply_kit_text(request.body, sweeper_.settings(), sweeper_.calibration(), &next, &why)) {
+        const std::shared_ptr<const measure::Calibration> calibration = sweeper_.calibration();
+        if (!apply_kit_text(request.body, sweeper_.settings(), calibration.get(), &next, &why)) {
             answer(response, 400, why);
             return;
         }
@@ -286,6 +308,8 @@ void LiveServer::add_routes() {
                           response.set_content(sweeper_.status_json(), "application/json");
                       });
     }
+
+    add_calibration_routes(*server_, sweeper_);
 
     // Everything else: a page file by its exact name, or 404. The request's
     // path is only ever compared with the fixed list, never opened.

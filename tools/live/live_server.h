@@ -12,6 +12,7 @@
 //                           port_extension_loss_db, z0
 //   POST /api/kit           a kit file's text as the body (empty: no kit)
 //   POST /api/hold, /api/run
+//   /api/calibration/..., /api/upload/calibration: calibration_routes.h
 //
 // Every POST carries the token in the X-Ostrel-Token header, and the
 // stream in its address (an EventSource sends no header of its own);
@@ -52,6 +53,8 @@ struct ServerConfig {
     std::string token;
     std::vector<std::string> allowedHosts;  // --allow-host
     std::size_t maxStreams = 8;             // pages watching at once
+    // A file sent up from the page, with the token (RequestLimits::uploadBody).
+    std::size_t maxUpload = 4u << 20;
     // Its workers are made maxStreams + 8, so that the watching pages
     // never leave the other requests without one.
     ConnectionLimits limits;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "access.h"
-#include "calibration_use.h"
 #include "checks.h"
 #include "failure_message.h"
 #include "guarded_main.h"
@@ -18,13 +17,17 @@
 #include "ostrel.h"
 #include "program.h"
 #include "settings_form.h"
+#include "start_calibration.h"
 #include "stream_hub.h"
 #include "sweeper.h"
 
 namespace {
 
-// Events a page may fall behind by before it is sent a catch-up instead.
-constexpr std::size_t kQueueLimit = 4096;
+// Events a page may fall behind by before it is sent a catch-up instead:
+// more than two sweeps of the most points, so that a page that reads every
+// batch keeps up with the fastest sweep (10,001 points 25 times a second
+// with the simulator's instant time is 5,000 points a batch).
+constexpr std::size_t kQueueLimit = 32768;
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -50,11 +53,9 @@ static int run_live_view(int argc, char** argv) {
     // The sweep tool's checks of the first sweep and of the calibration.
     const int checked = common::check_before_measuring(options.sweep);
     if (checked >= 0) return checked;
-    measure::Calibration calibration;
-    if (!options.sweep.calibrationPath.empty()) {
-        const int prepared = common::prepare_calibration(options.sweep, &calibration);
-        if (prepared >= 0) return prepared;
-    }
+    live::StartCalibration calibration;
+    const int calibrationRead = live::read_start_calibration(options.sweep, &calibration);
+    if (calibrationRead >= 0) return calibrationRead;
 
     std::signal(SIGINT, request_stop);
     std::signal(SIGTERM, request_stop);
@@ -73,9 +74,10 @@ static int run_live_view(int argc, char** argv) {
     live::StreamHub hub(kQueueLimit);
     live::SweeperConfig sweeperConfig;
     sweeperConfig.sweepLimit = options.sweeps;
-    live::Sweeper sweeper(instrument, options.sweep,
-                          options.sweep.calibrationPath.empty() ? nullptr : &calibration, hub, sweeperConfig,
-                          &stopRequested);
+    sweeperConfig.calibrationPath = options.sweep.calibrationPath;
+    sweeperConfig.calibrationText = calibration.benchText;
+    live::Sweeper sweeper(instrument, options.sweep, calibration.applied ? &calibration.calibration : nullptr, hub,
+                          sweeperConfig, &stopRequested);
 
     live::ServerConfig serverConfig;
     serverConfig.address = options.listen;

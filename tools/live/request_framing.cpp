@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "access.h"
+
 namespace live {
 namespace {
 
@@ -44,6 +46,11 @@ int hex_digit(char c) {
 }
 
 }  // namespace
+
+bool is_upload_target(const std::string& target) {
+    const std::string path = target.substr(0, target.find('?'));
+    return path == "/api/reference" || path == "/api/kit" || path.rfind("/api/upload/", 0) == 0;
+}
 
 const char* status_phrase(int status) {
     switch (status) {
@@ -113,11 +120,7 @@ void RequestFraming::head_line(const char* text, std::size_t from, std::size_t l
         refuse(400, "the request line " + quoted(line.data(), length) + " is not METHOD TARGET HTTP/1.1");
         return;
     }
-    const std::string target = line.substr(space + 1, second - space - 1);
-    if (line.compare(0, space, "POST") == 0 && target.substr(0, target.find('?')) == limits_.uploadTarget &&
-        limits_.uploadBody > limits_.body) {
-        limits_.body = limits_.uploadBody;
-    }
+    upload_ = line.compare(0, space, "POST") == 0 && is_upload_target(line.substr(space + 1, second - space - 1));
 }
 
 void RequestFraming::field_line(const char* text, std::size_t from, std::size_t length, bool trailer) {
@@ -169,11 +172,19 @@ void RequestFraming::field_line(const char* text, std::size_t from, std::size_t 
         expectsContinue_ = true;
         expectOffset_ = from;
         expectLength_ = length + 2;
+    } else if (upload_ && same_name(line, nameLength, "x-ostrel-token")) {
+        tokenGiven_ = given;
     }
 }
 
 void RequestFraming::head_done() {
     headEnd_ = at_;
+    // An upload with the run's token may be larger; the server checks the
+    // token again before it handles the request.
+    if (upload_ && limits_.uploadBody > limits_.body && !limits_.uploadToken.empty() &&
+        token_matches(limits_.uploadToken, tokenGiven_)) {
+        limits_.body = limits_.uploadBody;
+    }
     if (hasCoding_) {
         if (hasLength_) {
             refuse(400, "a request gives either Content-Length or Transfer-Encoding, not both");

@@ -21,11 +21,18 @@ struct RequestLimits {
     std::size_t fields = 100;         // header fields (and trailer fields)
     std::size_t headBytes = 32768;    // the request line, the fields and the blank line
     std::size_t body = 4096;          // the body's bytes, without chunked framing
-    // A POST to `uploadTarget` (its path, the query aside) may have a body
-    // of up to `uploadBody` bytes instead: a file sent to the server.
-    std::string uploadTarget = "/api/reference";
-    std::size_t uploadBody = 1024 * 1024;
+    // A file sent up from the page (a POST to an upload target, below)
+    // may have a body this large, when its head carries
+    // `uploadToken` in X-Ostrel-Token; any other request keeps to `body`.
+    // 0: no uploads.
+    std::size_t uploadBody = 0;
+    std::string uploadToken;
 };
+
+// Whether a request to `target` (its path, with any query) sends a file up:
+// /api/reference (a reference trace), /api/kit (a calibration kit) or a
+// path under /api/upload/.
+bool is_upload_target(const std::string& target);
 
 // The limits of the server's connections (connections.h): of the requests,
 // of time, and of their number.
@@ -112,6 +119,8 @@ private:
     std::size_t expectOffset_ = 0;
     std::size_t expectLength_ = 0;
     bool expectsContinue_ = false;
+    bool upload_ = false;      // a POST to an upload path
+    std::string tokenGiven_;   // its X-Ostrel-Token
 };
 
 // The reason phrase of a status the server answers with.

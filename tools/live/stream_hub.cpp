@@ -16,6 +16,33 @@ void append_event(std::string* text, const char* event, const std::string& data)
 
 SharedText shared(const std::string& text) { return std::make_shared<const std::string>(text); }
 
+// Points of one sweep, one after another from `first`; `previous`, when
+// set, is the row before `first` made whole.
+struct PointBatch {
+    std::uint64_t sweep = 0;
+    std::uint32_t first = 0;
+    SharedText previous;
+    std::vector<SharedText> rows;
+};
+
+// {"sweep":3,"index":120,"rows":[...],"previous":"..."} as a "points" event;
+// the batch is then empty.
+void append_batch(std::string* text, PointBatch* batch) {
+    if (batch->rows.empty()) return;
+    std::string data = "{\"sweep\":" + std::to_string(batch->sweep) + ",\"index\":" + std::to_string(batch->first) +
+                       ",\"rows\":[";
+    for (std::size_t i = 0; i < batch->rows.size(); ++i) {
+        if (i != 0) data += ',';
+        data += json_string(*batch->rows[i]);
+    }
+    data += ']';
+    if (batch->previous) data += ",\"previous\":" + json_string(*batch->previous);
+    data += '}';
+    append_event(text, "points", data);
+    batch->rows.clear();
+    batch->previous.reset();
+}
+
 }  // namespace
 
 std::string frame_json(const SweepFrame& frame) {
@@ -131,12 +158,14 @@ bool StreamHub::take(ClientId id, std::chrono::milliseconds wait, std::string* t
         std::unique_lock<std::mutex> lock(mutex_);
         auto found = clients_.find(id);
         if (closed_ || found == clients_.end()) return false;
-        ready_.wait_for(lock, wait, [&] {
-            return closed_ || found->second.behind || !found->second.queue.empty();
-        });
+        // Nothing wakes a client early but the hub's close: it takes what
+        // came when its wait is over.
+        const auto due = found->second.lastTake + wait;
+        ready_.wait_until(lock, due, [&] { return closed_; });
         found = clients_.find(id);
         if (closed_ || found == clients_.end()) return false;
         Client& client = found->second;
+        client.lastTake = std::chrono::steady_clock::now();
         if (client.behind) {
             // Copies of the frames share their rows: cheap under the lock,
             // and formatted after it.
@@ -155,17 +184,29 @@ bool StreamHub::take(ClientId id, std::chrono::milliseconds wait, std::string* t
                          ",\"current\":" + (current.number == 0 ? std::string("null") : frame_json(current)) +
                          ",\"status\":" + *status + "}");
     }
+    // The points queued one after another in one sweep go as one event:
+    // a page gets at most one batch of points a take, however fast the
+    // sweep, and redraws once for it.
+    PointBatch batch;
     for (const Event& event : events) {
         if (event.name != nullptr) {
+            append_batch(text, &batch);
             append_event(text, event.name, *event.data);
-        } else {
-            append_event(text, "point",
-                         "{\"sweep\":" + std::to_string(event.sweep) + ",\"index\":" +
-                             std::to_string(event.index) + ",\"row\":" + json_string(*event.data) +
-                             (event.previous ? ",\"previous\":" + json_string(*event.previous) : std::string()) +
-                             "}");
+            continue;
         }
+        const bool follows = !batch.rows.empty() && event.sweep == batch.sweep &&
+                             event.index == batch.first + batch.rows.size();
+        if (!follows) {
+            append_batch(text, &batch);
+            batch.sweep = event.sweep;
+            batch.first = event.index;
+            batch.previous = event.previous;
+        } else if (event.previous) {
+            batch.rows.back() = event.previous;  // made whole by this point
+        }
+        batch.rows.push_back(event.data);
     }
+    append_batch(text, &batch);
     return true;
 }
 

@@ -65,10 +65,11 @@ public:
     ClientId connect();
     void disconnect(ClientId client);
     // Hands over all of the client's queued events as server-sent-event
-    // text: at once when some are queued, else after `wait` (empty when none
-    // came meanwhile). So a client gets its events in batches, at most
-    // `wait` late. False once the hub is closed (at once) or for a client
-    // not connected.
+    // text, `wait` after the client's previous take (empty when none came
+    // meanwhile; the first take at once). So a client gets its events in
+    // batches, at most `wait` late and at most one batch each `wait`, the
+    // points among them as one "points" event however fast the sweep.
+    // False once the hub is closed (at once) or for a client not connected.
     bool take(ClientId client, std::chrono::milliseconds wait, std::string* text);
     // Every take returns false from now on, at once.
     void close();
@@ -88,6 +89,7 @@ private:
     struct Client {
         std::deque<Event> queue;
         bool behind = true;
+        std::chrono::steady_clock::time_point lastTake{};
     };
 
     static Event named_event(const char* name, const SharedText& data);

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "json_text.h"
+#include "measure/files/whole_file.h"
 #include "measure/formats/file_head.h"
+#include "page_columns.h"
 #include "settings_form.h"
 
 namespace live {
@@ -46,7 +48,7 @@ std::string without_break(std::string row) {
 
 std::string start_json(std::uint64_t number, const common::Options& options,
                        const measure::MeasuredSweep& sweep) {
-    const std::string header = without_break(sweep.csv_header());
+    const std::string header = without_break(sweep.csv_header()) + page_columns_header(sweep.reflection());
     // The page's axis: the planned frequencies, as the sweep tool's plot.
     const std::vector<std::uint32_t>& plan = options.settings.plan.plannedHz;
     std::vector<std::string> frequencies;
@@ -78,13 +80,16 @@ Sweeper::Sweeper(VNADeviceHelper* instrument, const common::Options& initial,
                  const measure::Calibration* calibration, StreamHub& hub, const SweeperConfig& config,
                  const volatile std::sig_atomic_t* stopRequest)
     : instrument_(instrument),
-      calibration_(calibration),
+      calibration_(calibration != nullptr ? std::make_shared<const measure::Calibration>(*calibration) : nullptr),
       reflection_(initial.settings.reflection),
       hub_(hub),
       config_(config),
       stopRequest_(stopRequest),
-      options_(initial) {
-    describe_calibration(new_sweep(initial));
+      options_(initial),
+      bench_(initial.settings.reflection),
+      home_(initial) {
+    describe_calibration(new_sweep(initial, calibration_.get()));
+    bench_.start_from(calibration_ ? measure::format_calibration(*calibration_) : config.calibrationText);
 }
 
 void Sweeper::describe_calibration(const measure::MeasuredSweep& sweep) {
@@ -96,21 +101,23 @@ void Sweeper::describe_calibration(const measure::MeasuredSweep& sweep) {
     calibrationWarnings_ = sweep.calibration_warnings();
 }
 
-const measure::MeasuredSweep& Sweeper::prepared(const common::Options& options, std::uint64_t generation) {
+const measure::MeasuredSweep& Sweeper::prepared(const common::Options& options,
+                                                const measure::Calibration* calibration, std::uint64_t generation) {
     if (!isPrepared_ || preparedGeneration_ != generation) {
-        prepared_ = new_sweep(options);
+        prepared_ = new_sweep(options, calibration);
         preparedGeneration_ = generation;
         isPrepared_ = true;
     }
     return prepared_;
 }
 
-measure::MeasuredSweep Sweeper::new_sweep(const common::Options& options) const {
+measure::MeasuredSweep Sweeper::new_sweep(const common::Options& options,
+                                          const measure::Calibration* calibration) {
     measure::MeasuredSweep sweep = common::sweep_of(options);
     std::string why;
-    // Every settings change was checked against the calibration
-    // (apply_settings_form), so it applies.
-    if (calibration_ != nullptr) sweep.apply_calibration(*calibration_, &why);
+    // Every settings change and calibration was checked against the other
+    // (apply_settings_form, apply_calibration), so it applies.
+    if (calibration != nullptr) sweep.apply_calibration(*calibration, &why);
     // The reference and the smoothing were checked against the plan when
     // they or the plan changed.
     if (!options.reference.frequencyHz.empty()) sweep.set_reference(options.reference, &why);
@@ -135,12 +142,16 @@ void Sweeper::run() {
     }
     for (;;) {
         common::Options options;
+        std::shared_ptr<const measure::Calibration> calibration;
+        std::string standard;  // the standard this sweep is measured as, if any
         std::uint64_t generation = 0, number = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [&] { return stopping_ || !held_; });
             if (stopping_) break;
             options = options_;
+            calibration = calibration_;
+            standard = measuring_;
             generation = generation_.load();
             number = ++sweepsStarted_;
         }
@@ -150,7 +161,10 @@ void Sweeper::run() {
         // As the sweep tool does: each point into the sweep, and the rows
         // kept once the points their group delay is taken from are in;
         // the page is sent each point's row and the one before it anew.
-        measure::MeasuredSweep sweep = prepared(options, generation);
+        // A standard is measured as it is: uncalibrated, without a reference,
+        // maths or smoothing.
+        measure::MeasuredSweep sweep =
+            standard.empty() ? prepared(options, calibration.get(), generation) : common::sweep_of(options);
         std::string csv = sweep.csv_comments() + sweep.csv_header();
         std::size_t csvRows = 0;
         hub_.begin_sweep(number, start_json(number, options, sweep));
@@ -161,8 +175,11 @@ void Sweeper::run() {
                 for (const std::size_t settled = sweep.settled_rows(); csvRows < settled; ++csvRows) {
                     csv += sweep.csv_row(csvRows);
                 }
-                const std::string previousRow = point.index > 0 ? without_break(sweep.csv_row(point.index - 1)) : "";
-                hub_.add_point(point.index, without_break(sweep.csv_row(point.index)), previousRow);
+                const std::string previousRow =
+                    point.index > 0 ? without_break(sweep.csv_row(point.index - 1)) + page_columns(sweep, point.index - 1)
+                                    : "";
+                hub_.add_point(point.index, without_break(sweep.csv_row(point.index)) + page_columns(sweep, point.index),
+                               previousRow);
                 if (point.attempts > 1) {
                     set_error("point " + std::to_string(point.index + 1) + " was measured again after " +
                               std::to_string(point.attempts - 1) + " failed attempt" +
@@ -176,14 +193,16 @@ void Sweeper::run() {
         if (complete) {
             for (; csvRows < sweep.measured_count(); ++csvRows) csv += sweep.csv_row(csvRows);
             const std::string lastRow =
-                sweep.measured_count() > 0 ? without_break(sweep.csv_row(sweep.measured_count() - 1)) : "";
+                sweep.measured_count() > 0 ? without_break(sweep.csv_row(sweep.measured_count() - 1)) +
+                                                 page_columns(sweep, sweep.measured_count() - 1)
+                                           : "";
             // A smoothed sweep's rows are whole only now: all of them again.
             std::string smoothedRows;
             if (sweep.smoothing() > 0.0) {
                 csv = sweep.csv_text();
                 std::vector<std::string> rows;
                 for (std::size_t i = 0; i < sweep.measured_count(); ++i) {
-                    rows.push_back(json_string(without_break(sweep.csv_row(i))));
+                    rows.push_back(json_string(without_break(sweep.csv_row(i)) + page_columns(sweep, i)));
                 }
                 smoothedRows = ",\"smoothedRows\":" + json_array(rows);
             }
@@ -197,6 +216,14 @@ void Sweeper::run() {
             for (const std::string& warning : sweep.warnings()) warningTexts.push_back(json_string(warning));
             const std::string warnings = json_array(warningTexts);
             std::lock_guard<std::mutex> lock(mutex_);
+            if (!standard.empty() && measuring_ == standard) {
+                std::string refusal;
+                if (!bench_.store(standard, sweep, date, &refusal)) {
+                    error_ = "the " + standard + " was not stored: " + refusal;
+                    ++errors_;
+                }
+                measuring_.clear();
+            }
             ++sweepsDone_;
             lastSweepSeconds_ = seconds;
             last_.number = number;
@@ -284,7 +311,7 @@ void Sweeper::change_settings(const common::Options& next) {
         options_.smoothPercent = 0.0;
     }
     // The calibration's state follows the plan: interpolated or not.
-    describe_calibration(new_sweep(options_));
+    describe_calibration(new_sweep(options_, calibration_.get()));
     changed_locked();
 }
 
@@ -292,6 +319,99 @@ void Sweeper::changed_locked() {
     generation_.fetch_add(1, std::memory_order_acq_rel);
     changed_.notify_all();
     publish_status();
+}
+
+void Sweeper::restart_sweep() {
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+    changed_.notify_all();
+    publish_status();
+}
+
+std::shared_ptr<const measure::Calibration> Sweeper::calibration() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calibration_;
+}
+
+bool Sweeper::measure_standard(const std::string& name, std::string* why) {
+    bool known = false;
+    for (const std::string& standard : standards_of_path(reflection_)) known = known || standard == name;
+    if (!known) {
+        std::string names;
+        for (const std::string& standard : standards_of_path(reflection_)) {
+            names += (names.empty() ? "" : ", ") + standard;
+        }
+        *why = "'" + name + "' is not a standard of " + (reflection_ ? "a reflection" : "a transmission") +
+               " sweep (" + names + ")";
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (held_) {
+        *why = "the sweep is held: run it to measure the " + name;
+        return false;
+    }
+    measuring_ = name;
+    restart_sweep();
+    return true;
+}
+
+bool Sweeper::apply_calibration(std::string* why) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    measure::Calibration calibration;
+    if (!bench_.calibration(&calibration, why)) return false;
+    measure::MeasuredSweep trial = common::sweep_of(options_);
+    if (!trial.apply_calibration(calibration, why)) return false;
+    calibration_ = std::make_shared<const measure::Calibration>(std::move(calibration));
+    describe_calibration(trial);
+    bench_.mark_applied();
+    restart_sweep();
+    return true;
+}
+
+void Sweeper::remove_calibration() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calibration_.reset();
+    describe_calibration(common::sweep_of(options_));
+    restart_sweep();
+}
+
+void Sweeper::clear_calibration() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bench_.clear();
+    measuring_.clear();
+    publish_status();
+}
+
+bool Sweeper::load_calibration(const std::string& text, std::string* why) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!bench_.load(text, why)) return false;
+    publish_status();
+    return true;
+}
+
+bool Sweeper::calibration_file(std::string* text) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    *text = bench_.text();
+    return !text->empty();
+}
+
+bool Sweeper::save_calibration(std::string* why) {
+    // One save at a time, and the disk outside the sweep's lock, so that
+    // the sweep never waits for it.
+    std::lock_guard<std::mutex> saving(saving_);
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (config_.calibrationPath.empty()) {
+            *why = "ostrel-live was started without --calibration FILE: download the calibration instead";
+            return false;
+        }
+        if (bench_.empty()) {
+            *why = "no standard is measured yet";
+            return false;
+        }
+        text = bench_.text();
+    }
+    return measure::write_file_whole(config_.calibrationPath, text, why);
 }
 
 bool Sweeper::store_last_as_reference(std::string* why) {
@@ -413,6 +533,9 @@ std::string Sweeper::status_json_locked() const {
            ",\"reflection\":" + std::string(reflection_ ? "true" : "false") +
            ",\"calibrated\":" + std::string(calibrated_ ? "true" : "false") +
            ",\"calibration\":" + json_string(calibrationState_) +
+           ",\"bench\":" + bench_.json() + ",\"measuring\":" + json_string(measuring_) +
+           ",\"canSave\":" + std::string(config_.calibrationPath.empty() ? "false" : "true") +
+           ",\"home\":" + settings_json(home_) +
            ",\"interpolatedFrom\":" + std::to_string(interpolatedFrom_) +
            ",\"kit\":" + json_string(kitName_) +
            ",\"isolation\":" + std::string(isolation_ ? "true" : "false") +

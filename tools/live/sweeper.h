@@ -18,10 +18,12 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "calibration_bench.h"
 #include "measure/calibration/calibration.h"
 #include "measure/formats/touchstone.h"
 #include "measure/measured_sweep.h"
@@ -45,13 +47,20 @@ struct SweeperConfig {
     std::uint64_t sweepLimit = 0;
     // The pause after a failed sweep, before the instrument is opened anew.
     std::chrono::milliseconds retryPause{1000};
+    // The calibration file given at start (--calibration), which Save in
+    // the page writes; empty: none, and the page can only download.
+    std::string calibrationPath;
+    // A calibration file that lacks standards, which the page goes on
+    // with (when the sweeper is given no calibration).
+    std::string calibrationText;
 };
 
 class Sweeper {
 public:
     // Takes over `instrument` (open), and closes it when run() ends.
-    // `calibration` (may be null; it must outlive the sweeper, and apply to
-    // `initial`: common::prepare_calibration) corrects every sweep: its
+    // `calibration` (may be null; copied; it must apply to `initial`:
+    // common::prepare_calibration) corrects every sweep, and the page's
+    // calibration starts from it: its
     // thru, or for a reflection sweep its open, short and load.
     // `stopRequest` (may be null) is looked at inside the measuring loop,
     // so that a signal ends even a long point at once.
@@ -72,7 +81,24 @@ public:
     void hold(bool held);
 
     common::Options settings() const;
-    const measure::Calibration* calibration() const { return calibration_; }
+    // The calibration that corrects the sweeps now, or null.
+    std::shared_ptr<const measure::Calibration> calibration() const;
+
+    // The calibration made from the page (calibration_bench.h). False,
+    // with *why for the page, when it cannot be done; nothing changes then.
+    // The next whole sweep, uncalibrated, is stored as standard `name`.
+    bool measure_standard(const std::string& name, std::string* why);
+    // The bench's calibration corrects every sweep from the next one on.
+    bool apply_calibration(std::string* why);
+    // Sweeps are no longer corrected (the bench keeps its standards).
+    void remove_calibration();
+    void clear_calibration();
+    bool load_calibration(const std::string& text, std::string* why);
+    // The bench's file text; false when there is none.
+    bool calibration_file(std::string* text) const;
+    // Writes the bench's file to the file given at start, through the
+    // layer's writer. False, with *why, when there is none or it fails.
+    bool save_calibration(std::string* why);
     // False before the first sweep is complete.
     bool last_complete(CompleteSweep* out) const;
     // The last complete sweep as the sweep tool's Touchstone file (.s2p, or
@@ -110,11 +136,14 @@ private:
     void set_error_locked(const std::string& error);  // with mutex_ held
     // A change of options_ (with mutex_ held): the sweep so far is given up.
     void changed_locked();
-    // A new measurement of `options`, corrected by the calibration.
-    measure::MeasuredSweep new_sweep(const common::Options& options) const;
+    // A new measurement of `options`, corrected by `calibration` (may be null).
+    static measure::MeasuredSweep new_sweep(const common::Options& options,
+                                            const measure::Calibration* calibration);
     // A measurement of the settings of `generation`, calibrated and not yet
     // measured: made once a change of settings, copied for every sweep.
-    const measure::MeasuredSweep& prepared(const common::Options& options, std::uint64_t generation);
+    const measure::MeasuredSweep& prepared(const common::Options& options, const measure::Calibration* calibration,
+                                           std::uint64_t generation);
+    void restart_sweep();  // with mutex_ held: the sweep so far is given up
     bool pause(std::chrono::milliseconds length);  // false when stopping
     bool reopen();
 
@@ -122,19 +151,23 @@ private:
     measure::MeasuredSweep prepared_;  // only run() touches it, as the instrument
     std::uint64_t preparedGeneration_ = 0;
     bool isPrepared_ = false;
-    const measure::Calibration* calibration_;
+    std::shared_ptr<const measure::Calibration> calibration_;  // guarded by mutex_
     const bool reflection_;
     StreamHub& hub_;
     const SweeperConfig config_;
     const volatile std::sig_atomic_t* stopRequest_;
 
     mutable std::mutex mutex_;
+    std::mutex saving_;  // one save of the calibration file at a time
     std::condition_variable changed_;
     common::Options options_;
-    // The calibration in words, and whether there is one: the same for
-    // every sweep, which all have the first sweep's path.
+    // The calibration in words, and whether there is one, as the sweeps of
+    // the moment have it (all have the first sweep's path).
     std::string calibrationState_;
     bool calibrated_ = false;
+    CalibrationBench bench_;
+    std::string measuring_;  // the standard the next whole sweep is stored as
+    common::Options home_;   // the settings at start: the full span
     // What the calibration of the settings of the moment is made of: how
     // many points it was interpolated from (0: its own plan), the kit a
     // reflection calibration was solved against, an isolation taken out.
