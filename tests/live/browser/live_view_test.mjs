@@ -532,7 +532,11 @@ try {
       await inPage(p, "the saved note", () => /saved/.test(document.getElementById("message").textContent));
       if (standard === standards[standards.length - 1]) {
         await p.click("#cal-apply");
-        await inPage(p, "the calibrated state", () => window.ostrelLive.status.calibrated);
+        // The run may have started calibrated with the standards of the
+        // runs before; the state applied names every standard.
+        await inPage(p, "the calibrated state naming every standard", (names) =>
+          window.ostrelLive.status.calibrated &&
+          names.every((name) => document.getElementById("cal-state").textContent.includes(name)), standards);
         state = await p.evaluate(() => document.getElementById("cal-state").textContent);
       }
       await p.close();
