@@ -27,6 +27,7 @@ const [livePath, sweepPath, screenshotPath] = process.argv.slice(2);
 // Noise off, so that two sweeps of one plan read the same; one date for
 // the files of both programs.
 const simulator = { OSTREL_SIM_NOISE: "0", OSTREL_SIM_TIME: "1", SOURCE_DATE_EPOCH: "1797465600" };
+// The README shows the live view of this plan (docs/live-view.png).
 const plan = ["--start", "5M", "--stop", "15M", "--points", "51", "--averages", "2"];
 // Clock readings, which no two runs share.
 const timingColumns = new Set(["dds_us", "start_us", "done_us"]);
