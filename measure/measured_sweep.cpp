@@ -36,16 +36,8 @@ std::string extension_of(const std::string& fileName) {
     return lower_case(fileName.substr(dot));
 }
 
-// True for ".s1p", ".s2p", ".s3p", ...: a Touchstone name of some number of ports.
 constexpr double kPi = 3.14159265358979323846;
 
-Complex complex_of(double db, double degrees) {
-    if (std::isnan(db) || std::isnan(degrees)) {
-        const double nan = std::numeric_limits<double>::quiet_NaN();
-        return {nan, nan};
-    }
-    return std::polar(std::pow(10.0, db / 20.0), degrees * kPi / 180.0);
-}
 
 std::vector<double> hertz_of(const std::vector<std::uint32_t>& hz) { return std::vector<double>(hz.begin(), hz.end()); }
 
@@ -54,7 +46,7 @@ std::vector<double> hertz_of(const std::vector<std::uint32_t>& hz) { return std:
 std::vector<Complex> standard_at(const Calibration& calibration, const CalibrationStandard& standard,
                                  const FrequencyPlan& plan, bool exact, InterpolationForm form) {
     std::vector<Complex> values(standard.db.size());
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] = complex_of(standard.db[i], standard.degrees[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = complex_from_db(standard.db[i], standard.degrees[i]);
     if (exact) return values;
     const ComplexTable table = make_complex_table(hertz_of(calibration.settings.plan.frequencyHz), values, form);
     return values_at(table, plan.frequencyHz);

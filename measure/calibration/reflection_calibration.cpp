@@ -7,15 +7,6 @@ namespace measure {
 namespace {
 
 constexpr const char* kStandardNames[] = {"open", "short", "load"};
-constexpr double kPi = 3.14159265358979323846;
-
-Complex complex_of(double db, double degrees) {
-    if (std::isnan(db) || std::isnan(degrees)) {
-        const double nan = std::numeric_limits<double>::quiet_NaN();
-        return {nan, nan};
-    }
-    return std::polar(std::pow(10.0, db / 20.0), degrees * kPi / 180.0);
-}
 
 // "the short", "the short and the load", "the open, the short and the load".
 std::string listed(const std::vector<std::string>& names) {
@@ -65,9 +56,9 @@ bool reflection_terms(const Calibration& calibration, std::vector<OnePortErrorTe
         }
     }
     for (std::size_t i = 0; i < frequencies.size(); ++i) {
-        readings[i].open = complex_of(open->db[i], open->degrees[i]);
-        readings[i].shorted = complex_of(shorted->db[i], shorted->degrees[i]);
-        readings[i].load = complex_of(load->db[i], load->degrees[i]);
+        readings[i].open = complex_from_db(open->db[i], open->degrees[i]);
+        readings[i].shorted = complex_from_db(shorted->db[i], shorted->degrees[i]);
+        readings[i].load = complex_from_db(load->db[i], load->degrees[i]);
     }
     const CalibrationKit* used = kit != nullptr ? kit : calibration.hasKit ? &calibration.kit : nullptr;
     if (used == nullptr || is_ideal_kit(*used)) {

@@ -36,8 +36,10 @@ void add_point(Trace* trace, std::uint32_t plannedHz, std::uint32_t frequencyHz,
 }
 
 std::complex<double> s21_at(const Trace& trace, std::size_t index) {
-    const double db = trace.s21Db[index];
-    const double degrees = trace.s21Deg[index];
+    return complex_from_db(trace.s21Db[index], trace.s21Deg[index]);
+}
+
+std::complex<double> complex_from_db(double db, double degrees) {
     if (std::isnan(db) || std::isnan(degrees)) {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         return {nan, nan};

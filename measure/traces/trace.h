@@ -40,6 +40,10 @@ void add_point(Trace* trace, std::uint32_t plannedHz, std::uint32_t frequencyHz,
 // and its phase are known.
 std::complex<double> s21_at(const Trace& trace, std::size_t index);
 
+// The complex value of a magnitude in dB and a phase in degrees; NaN when
+// either is NaN (a point without a value).
+std::complex<double> complex_from_db(double db, double degrees);
+
 // Empty when point `index` has both magnitude and phase; otherwise why not,
 // e.g. "the magnitude converter read below its range".
 std::string missing_reason(const Trace& trace, std::size_t index);

@@ -327,19 +327,9 @@ function drawOverlay(u, chart) {
   const ctx = u.ctx, dpr = devicePixelRatio;
   const format = FORMATS[chart.format];
   const factor = (format.units[chart.unit] || format.units[0])[1];
+  drawLines(u, chart);
   ctx.save();
   ctx.lineWidth = dpr;
-  ctx.setLineDash([6 * dpr, 4 * dpr]);
-  ctx.strokeStyle = "#7a8090";
-  for (const value of chart.lines) {
-    const y = u.valToPos(value, "y", true);
-    if (!Number.isFinite(y)) continue;
-    ctx.beginPath();
-    ctx.moveTo(u.bbox.left, y);
-    ctx.lineTo(u.bbox.left + u.bbox.width, y);
-    ctx.stroke();
-  }
-  ctx.setLineDash([]);
   ctx.font = 11 * dpr + "px system-ui, sans-serif";
   const magnitudeChart = chart.format === "s21" || chart.format === "s11";
   if (magnitudeChart) {
